@@ -8,9 +8,11 @@
 // event loop, as the stream hands over a burst of them (NodesModel::updateHB for each, which
 // announces the anchor), then the window repaints.
 //
-// Printed: that turn and its repaint, the median of several rounds, beside the same turn with
-// the table following no project (the floor, measured in the same run in alternate rounds), and
-// their ratio. Goal: the heartbeat holds the window within 100 ms.
+// Printed: that turn and its repaint, the median of several rounds and the longest (the first
+// after the table was built, which indexes its rows), beside the same turn in a second such
+// project whose table follows no project (the floor, measured in the same run in alternate
+// rounds), and their ratio; the processor time the GUI thread spent in the median turn is
+// printed too. Goal: the heartbeat holds the window within 100 ms.
 
 #include "document/anchor.h"
 #include "document/datanode.h"
@@ -34,6 +36,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -139,17 +142,31 @@ struct Site
             QCoreApplication::processEvents();
     }
 
-    // One burst of heartbeats and the repaint after it, in milliseconds.
-    double burstMs()
+    struct Burst
+    {
+        double wallMs;
+        double cpuMs;
+    };
+
+    // One burst of heartbeats and the repaint after it.
+    Burst burst()
     {
         settle();
         NodesModel *nodes = document.getNodesModel();
+        const qint64 cpuBefore = threadCpuNs();
         QElapsedTimer timer;
         timer.start();
         for (const QJsonObject &heartbeat : heartbeats)
             nodes->updateHB(heartbeat);
         QCoreApplication::processEvents();
-        return timer.nsecsElapsed() / 1e6;
+        return {timer.nsecsElapsed() / 1e6, (threadCpuNs() - cpuBefore) / 1e6};
+    }
+
+    static qint64 threadCpuNs()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
     }
 };
 
@@ -170,6 +187,8 @@ int main(int argc, char *argv[])
     QTextStream out(stdout);
 
     Site site;
+    Site floorSite;
+    floorSite.table->setDocument(nullptr);
     const int connectors = site.table->getModel()->recordCount();
     out << kAnchors << " anchors, " << connectors << " connectors shown, a heartbeat of every node\n";
     bool goalMet = connectors == kAnchors * kConnectorsPerAnchor;
@@ -178,15 +197,16 @@ int main(int argc, char *argv[])
                                                {TDOAScheduleView::Compare, "compared with the live one"}};
     for (const auto &mode : modes) {
         site.document.getTDOAModel()->setViewMode(mode.first);
+        floorSite.document.getTDOAModel()->setViewMode(mode.first);
         std::vector<double> shown;
+        std::vector<double> shownCpu;
         std::vector<double> floor;
         for (int round = 0; round < kRounds; ++round) {
-            site.table->setDocument(&site.document);
-            shown.push_back(site.burstMs());
-            site.table->setDocument(nullptr);
-            floor.push_back(site.burstMs());
+            const Site::Burst burst = site.burst();
+            shown.push_back(burst.wallMs);
+            shownCpu.push_back(burst.cpuMs);
+            floor.push_back(floorSite.burst().wallMs);
         }
-        site.table->setDocument(&site.document);
         Site::settle();
         const bool valid = site.table->getModel()->recordCount() == connectors
             && (mode.first != TDOAScheduleView::Compare
@@ -194,8 +214,9 @@ int main(int argc, char *argv[])
         const double shownMs = median(shown);
         const double floorMs = median(floor);
         const bool met = valid && shownMs <= kGoalMs;
-        out << "  " << mode.second << ": heartbeat " << shownMs << " ms (longest " << *std::max_element(shown.begin(), shown.end())
-            << "), floor (no table) " << floorMs << " ms, ratio " << shownMs / std::max(floorMs, 1e-6) << "  result "
+        out << "  " << mode.second << ": heartbeat " << shownMs << " ms (processor " << median(shownCpu)
+            << " ms; longest " << *std::max_element(shown.begin(), shown.end()) << " ms), floor (no table) "
+            << floorMs << " ms, ratio " << shownMs / std::max(floorMs, 1e-6) << "  result "
             << (valid ? "valid" : "INVALID") << "  goal (within " << kGoalMs << " ms): " << (met ? "met" : "MISSED")
             << '\n';
         out.flush();

@@ -367,6 +367,7 @@ void ScheduleItemTableModel::deleteRecords()
     m_spareRecords.append(m_rows);
     m_rows.clear();
     m_records.clear();
+    m_biasTexts.clear();
     rowsChanged();
 }
 
@@ -390,6 +391,7 @@ void ScheduleItemTableModel::refresh()
     spare.append(m_rows);
     m_rows.clear();
     m_records.clear();
+    m_biasTexts.clear();
     rowsChanged();
     const TDOAScheduleView *view = scheduleView();
     if (view) {
@@ -782,28 +784,37 @@ void ScheduleItemTableModel::applyBias(Anchor *anchor, const std::vector<int> &r
     // own there is nothing to read.
     if (rows.empty())
         return;
-    const QJsonValue report = NodeParameters::jsonValue(anchor->getParameter(kBias));
-    if (!report.isArray()) {
-        // Only the anchor's own rows: a walk through the table per anchor would make a
-        // refresh of a site whose anchors report no biases grow with its square.
-        clearBias(rows);
-        return;
+    const QVariant parameter = anchor->getParameter(kBias);
+    auto known = m_biasTexts.find(anchor);
+    const bool sameReport = known != m_biasTexts.end() && known->report.userType() == parameter.userType()
+        && known->report.constData() == parameter.constData();
+    if (!sameReport) {
+        const QJsonValue report = NodeParameters::jsonValue(parameter);
+        if (!report.isArray()) {
+            m_biasTexts.remove(anchor);
+            // Only the anchor's own rows: a walk through the table per anchor would make a
+            // refresh of a site whose anchors report no biases grow with its square.
+            clearBias(rows);
+            return;
+        }
+        // How the anchor hears each node, by the node's short address. Each field read as
+        // a variant reads it, without converting the whole entry.
+        QHash<QString, QString> texts;
+        const QJsonArray entries = report.toArray();
+        texts.reserve(entries.size());
+        for (const QJsonValue &element : entries) {
+            const QJsonObject entry = element.toObject();
+            const QString address = entry.value(QLatin1String("addr")).toVariant().toString().toUpper();
+            if (address.isEmpty())
+                continue;
+            const double biasNs = entry.value(QLatin1String("bias")).toVariant().toLongLong() / 1000.0;
+            texts.insert(address, QStringLiteral("%1:[%2]")
+                                      .arg(biasNs, 0, 'f', 3)
+                                      .arg(entry.value(QLatin1String("lqi")).toVariant().toLongLong()));
+        }
+        known = m_biasTexts.insert(anchor, {parameter, texts});
     }
-    // How the anchor hears each node, by the node's short address.
-    QHash<QString, QString> texts;
-    // Each field read as a variant reads it, without converting the whole entry.
-    const QJsonArray entries = report.toArray();
-    texts.reserve(entries.size());
-    for (const QJsonValue &element : entries) {
-        const QJsonObject entry = element.toObject();
-        const QString address = entry.value(QLatin1String("addr")).toVariant().toString().toUpper();
-        if (address.isEmpty())
-            continue;
-        const double biasNs = entry.value(QLatin1String("bias")).toVariant().toLongLong() / 1000.0;
-        texts.insert(address, QStringLiteral("%1:[%2]")
-                                  .arg(biasNs, 0, 'f', 3)
-                                  .arg(entry.value(QLatin1String("lqi")).toVariant().toLongLong()));
-    }
+    const QHash<QString, QString> texts = known->texts;
     const bool announce = !m_resetting && rowsShown();
     for (const int row : rows) {
         if (row >= m_rows.size())
@@ -909,6 +920,7 @@ void ScheduleItemTableModel::removeAnchor(Anchor *anchor)
 {
     if (!anchor)
         return;
+    m_biasTexts.remove(anchor);
     const AnchorRows found = rowsOf(anchor);
     if (found.asSource.empty() && found.asDestination.empty())
         return;
@@ -929,6 +941,7 @@ void ScheduleItemTableModel::removeAnchor(Anchor *anchor)
 void ScheduleItemTableModel::removeAnchors()
 {
     beginResetModel();
+    m_biasTexts.clear();
     for (ModelItem *record : qAsConst(m_rows)) {
         record->source = nullptr;
         record->destination = nullptr;

@@ -296,4 +296,14 @@ private:
     mutable bool m_anchorUsesValid = false;
     mutable QHash<const Anchor *, AnchorRows> m_rowsByAnchor;
     mutable bool m_rowsByAnchorValid = false;
+    // The bias texts of a source anchor's report by the address of the node they are for,
+    // with the report they were read from: an anchor's updates (its heartbeats among them)
+    // mostly come with its report as it was, which is then not read again. Holding the
+    // report keeps its data from being changed in place: a new report is other data.
+    struct BiasTexts
+    {
+        QVariant report;
+        QHash<QString, QString> texts;
+    };
+    QHash<const Anchor *, BiasTexts> m_biasTexts;
 };

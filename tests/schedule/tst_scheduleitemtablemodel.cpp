@@ -897,7 +897,7 @@ private slots:
         const auto plannedItems = [&site] { return site.schedule->getItems(); };
         QSet<const Anchor *> untold;
         for (int step = 0; step < 300; ++step) {
-            switch (random.bounded(11)) {
+            switch (random.bounded(13)) {
             case 0:
                 site.tdoa()->insertScheduleItem(newConnector());
                 break;
@@ -943,6 +943,25 @@ private slots:
                                         QVariant::fromValue(static_cast<void *>(end)));
                 }
                 break;
+            case 11:
+            case 12: {
+                // How an anchor hears others: told by the stream, or put in its node's
+                // parameters without a word.
+                Anchor *reporting = anchors.at(random.bounded(anchors.size()));
+                QJsonArray heard;
+                for (int entry = random.bounded(4); entry > 0; --entry) {
+                    const DataNode *node = anchors.at(random.bounded(anchors.size()))->getChildNode();
+                    heard.append(QJsonObject{{"addr", node ? node->getHexAddress().toLower() : QString()},
+                                             {"bias", random.bounded(-5000, 5000)},
+                                             {"lqi", random.bounded(100)}});
+                }
+                const QJsonValue report = random.bounded(5) == 0 ? QJsonValue() : QJsonValue(heard);
+                if (reporting->getChildNode() && random.bounded(2))
+                    site.report(reporting, "al_bs", report);
+                else if (reporting->getChildNode())
+                    reporting->getChildNode()->getParameters()->insert("al_bs", QVariant::fromValue(report));
+                break;
+            }
             default: {
                 // Moved without a word: only its next notification makes it known.
                 Anchor *moved = anchors.at(random.bounded(anchors.size()));
@@ -977,6 +996,30 @@ private slots:
                     walked.insert(row);
             }
             QCOMPARE(announced, walked);
+            // In the comparison, the anchor's rows show how its report says it hears their
+            // destinations, a report changed without a word included.
+            if (mode == TDOAScheduleView::Compare && site.model->rowCount() > 0) {
+                const QJsonValue report = NodeParameters::jsonValue(anchor->getParameter("al_bs"));
+                for (const int row : qAsConst(walked)) {
+                    if (anchorAt(row, Model::ColumnSource) != anchor)
+                        continue;
+                    // A row without a destination radio keeps what it showed.
+                    const Anchor *destination = anchorAt(row, Model::ColumnDestination);
+                    if (!destination || !destination->getChildNode())
+                        continue;
+                    QString expected;
+                    if (report.isArray()) {
+                        for (const QJsonValue &entry : report.toArray()) {
+                            const QJsonObject heard = entry.toObject();
+                            if (heard.value("addr").toString().toUpper() == destination->getChildNode()->getHexAddress())
+                                expected = QStringLiteral("%1:[%2]")
+                                                   .arg(heard.value("bias").toInt() / 1000.0, 0, 'f', 3)
+                                                   .arg(heard.value("lqi").toInt());
+                        }
+                    }
+                    QCOMPARE(site.model->index(row, Model::ColumnBias).data().toString(), expected);
+                }
+            }
 
             // Every row's checks as a record built now finds them.
             QList<Model::ModelItem *> records;
