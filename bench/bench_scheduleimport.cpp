@@ -38,7 +38,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLocale>
 #include <QTextStream>
 #include <QTimer>
@@ -211,26 +210,6 @@ bool measureLongFile(QTextStream &out, bool unknownNames)
 constexpr int kRepeatingRows = 2000000;
 constexpr int kScheduleConnectors = 30000;
 
-// The highest resident set of the program since the last reset, in bytes (Linux).
-qint64 peakResidentBytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return 0;
-}
-
-void resetPeakResident()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-
 // 2,000,000 rows over as many pairs of pair(), inSchedule of them among the schedule's
 // pair(0 .. kScheduleConnectors - 1), in turn; false when a goal is missed.
 bool measureRepeatedPairs(QTextStream &out, int pairs, int inSchedule)
@@ -263,7 +242,7 @@ bool measureRepeatedPairs(QTextStream &out, int pairs, int inSchedule)
     CapturedLog log;
     QCoreApplication::processEvents();
     const qint64 residentBefore = processResidentBytes();
-    resetPeakResident();
+    resetProcessPeakResident();
     GuiHoldProbe probe;
     probe.start();
     QElapsedTimer clock;
@@ -274,7 +253,7 @@ bool measureRepeatedPairs(QTextStream &out, int pairs, int inSchedule)
     const qint64 elapsedMs = clock.elapsed();
     QCoreApplication::processEvents();
     probe.stop();
-    const qint64 peakAboveMb = (peakResidentBytes() - residentBefore) / (1024 * 1024);
+    const qint64 peakAboveMb = (processPeakResidentBytes() - residentBefore) / (1024 * 1024);
     ScheduleItemTableView::setTransferCSVFactory({});
 
     const int existing = inSchedule;
