@@ -13,6 +13,14 @@
 // anchors the project lacks (400,000 names), one whose rows all add a connector. Printed: the
 // longest hold of the GUI thread from the start of the import to its final box (goal: at most
 // 100 ms) and the number of log entries it wrote (goal: a handful, not one per name).
+//
+// Last, files of 2,000,000 rows that name their pairs again and again, into a schedule of
+// 30,000 connectors shown in the table: 60,000 pairs, half of them in the schedule, and 156
+// pairs, 56 of them in the schedule. Every row of a pair gives it another slot, so each row
+// changes its connector. Printed: the longest hold of the GUI thread from the start of the
+// import to its final box, which the import's slices and its end make up (goal: at most
+// 100 ms), the time in all, and the peak of the memory the program holds above what it held
+// with the rows handed over. Checked: one connector per pair, each with its last row's slot.
 
 #include "document/anchor.h"
 #include "document/document.h"
@@ -22,6 +30,7 @@
 #include "document/tdoascheduleitem.h"
 #include "schedule/scheduleitemtablemodel.h"
 #include "schedule/scheduleitemtableview.h"
+#include "support/benchtiming.h"
 #include "support/capturedlog.h"
 #include "support/guiholdprobe.h"
 #include "support/scriptedprompts.h"
@@ -198,6 +207,83 @@ bool measureLongFile(QTextStream &out, bool unknownNames)
     return met;
 }
 
+constexpr int kRepeatingRows = 2000000;
+constexpr int kScheduleConnectors = 30000;
+
+// 2,000,000 rows over as many pairs of pair(), inSchedule of them among the schedule's
+// pair(0 .. kScheduleConnectors - 1), in turn; false when a goal is missed.
+bool measureRepeatedPairs(QTextStream &out, int pairs, int inSchedule)
+{
+    // Row r names pair first + r mod pairs, with the slot of its round through the pairs.
+    const int first = kScheduleConnectors - inSchedule;
+    const auto slotOf = [pairs](int row) { return QString::number(row / pairs % 120); };
+    Project project(kScheduleConnectors);
+    project.view.resize(800, 400);
+    project.view.show();
+    QList<Row> rows;
+    rows.reserve(kRepeatingRows);
+    for (int i = 0; i < kRepeatingRows; ++i) {
+        const QPair<int, int> ends = pair(first + i % pairs);
+        rows.append(Row{{QStringLiteral("Source"), anchorName(ends.first)},
+                        {QStringLiteral("Destination"), anchorName(ends.second)},
+                        {QStringLiteral("Slot"), slotOf(i)},
+                        {QStringLiteral("Dimension"), QStringLiteral("2")}});
+    }
+    // Handed over as the wizard hands them: the only copy.
+    ScheduleItemTableView::setTransferCSVFactory([&rows](QWidget *, const QList<Row> &, const QString &) {
+        ScheduleItemTableView::CsvChoice choice;
+        choice.result = 1;
+        choice.path = QStringLiteral("/tmp/connectors.csv");
+        choice.rows = std::move(rows);
+        return choice;
+    });
+    ScriptedPrompts prompts;
+    prompts.answerMessage(QMessageBox::Ok);
+    CapturedLog log;
+    QCoreApplication::processEvents();
+    const qint64 residentBefore = processResidentBytes();
+    resetProcessPeakResident();
+    GuiHoldProbe probe;
+    probe.start();
+    QElapsedTimer clock;
+    clock.start();
+    QTimer::singleShot(0, &project.view, [&project] { project.view.onImport(); });
+    while (prompts.calls().isEmpty() && clock.elapsed() < 900000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const qint64 elapsedMs = clock.elapsed();
+    QCoreApplication::processEvents();
+    probe.stop();
+    const qint64 peakAboveMb = (processPeakResidentBytes() - residentBefore) / (1024 * 1024);
+    ScheduleItemTableView::setTransferCSVFactory({});
+
+    const int existing = inSchedule;
+    const int added = pairs - existing;
+    const QString expected = QStringLiteral("As a result of importing the selected file:\n%1 items inserted and %2 items "
+                                            "updated.\n%3 rows repeated the source and destination of an earlier row: "
+                                            "each pair has one connector, with the values of its last row.")
+                                     .arg(QLocale().toString(added), QLocale().toString(existing),
+                                          QLocale().toString(kRepeatingRows - pairs));
+    bool valid = prompts.calls().size() == 1 && prompts.calls().first().text == expected
+        && project.schedule->getItems().size() == kScheduleConnectors + added
+        && project.view.getModel()->recordCount() == kScheduleConnectors + added;
+    // Each pair's connector holds the slot of the pair's last row: pair q is the schedule's
+    // item q, the ones it had and those added in the order the file first named them alike.
+    const QList<TDOAScheduleItem *> items = project.schedule->getItems();
+    for (int p = 0; valid && p < pairs; ++p) {
+        const int lastRow = p + (kRepeatingRows - 1 - p) / pairs * pairs;
+        valid = items.at(first + p)->getSlot() == slotOf(lastRow);
+    }
+    const qint64 holdMs = probe.longestHoldNs() / 1000000;
+    const bool met = valid && holdMs <= kGoalHoldMs;
+    out << kRepeatingRows << " rows over " << pairs << " pairs (" << existing << " in the schedule of "
+        << kScheduleConnectors << ")  result " << (valid ? "valid" : "INVALID") << ", " << elapsedMs
+        << " ms in all, peak " << peakAboveMb << " MB above the rows handed over\n";
+    out << "  longest hold of the GUI thread: " << holdMs << " ms (goal " << kGoalHoldMs << ")  "
+        << (met ? "met" : "MISSED") << '\n';
+    out.flush();
+    return met;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -260,5 +346,7 @@ int main(int argc, char *argv[])
     ScheduleItemTableView::setTransferCSVFactory({});
     goalMet = measureLongFile(out, true) && goalMet;
     goalMet = measureLongFile(out, false) && goalMet;
+    goalMet = measureRepeatedPairs(out, 2 * kScheduleConnectors, kScheduleConnectors) && goalMet;
+    goalMet = measureRepeatedPairs(out, 156, 56) && goalMet;
     return goalMet ? 0 : 1;
 }

@@ -17,10 +17,12 @@
 #include <QColor>
 #include <QFont>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QTableView>
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -365,6 +367,7 @@ void ScheduleItemTableModel::deleteRecords()
     m_spareRecords.append(m_rows);
     m_rows.clear();
     m_records.clear();
+    m_biasTexts.clear();
     rowsChanged();
 }
 
@@ -388,6 +391,7 @@ void ScheduleItemTableModel::refresh()
     spare.append(m_rows);
     m_rows.clear();
     m_records.clear();
+    m_biasTexts.clear();
     rowsChanged();
     const TDOAScheduleView *view = scheduleView();
     if (view) {
@@ -506,6 +510,90 @@ void ScheduleItemTableModel::insert(TDOAScheduleItem *item)
     if (record < row) {
         emit dataChanged(index(record, 0), index(record, ColumnCount - 1));
         emit headerDataChanged(Qt::Vertical, record, row);
+    }
+}
+
+void ScheduleItemTableModel::appendItems(const QList<TDOAScheduleItem *> &items)
+{
+    if (items.isEmpty())
+        return;
+    const bool filtered = m_filter & FilterCurrentPlace;
+    QSet<QString> areas;
+    if (filtered && m_document) {
+        if (const auto *place = dynamic_cast<const IPlaceItem *>(m_document->getPlaceModel()->getCurrentPlace()))
+            areas = place->getChildrenUIDs();
+    }
+    // The records, as a refresh would list them; a connector listed already (or twice in
+    // the batch) gets no second row.
+    QSet<const TDOAScheduleItem *> batch;
+    RecordIndex added;
+    added.reserve(size_t(items.size()));
+    for (TDOAScheduleItem *item : items) {
+        if (!item || findItem(item) || batch.contains(item))
+            continue;
+        batch.insert(item);
+        auto *record = new ModelItem;
+        record->item = item;
+        record->source = findAnchor(item->getString(kSrcUid));
+        record->destination = findAnchor(item->getString(kDstUid));
+        if (filtered && !acceptsRow(record, areas)) {
+            delete record;
+            continue;
+        }
+        added.emplace_back(item, record);
+    }
+    if (added.empty())
+        return;
+
+    // Announced past the entry row, as insert does for one.
+    const bool announce = rowsShown();
+    const int first = rowCount();
+    const int firstRecord = m_rows.size();
+    if (announce)
+        beginInsertRows(QModelIndex(), first, first + int(added.size()) - 1);
+    // The counts behind the checks and the rows by anchor take the new rows in, rather than
+    // being counted again over the whole table at the next paint.
+    const bool usesValid = m_anchorUsesValid;
+    const bool rowsByAnchorValid = m_rowsByAnchorValid;
+    rowsChanged();
+    for (const RecordEntry &entry : added) {
+        ModelItem *record = entry.second;
+        const int row = m_rows.size();
+        m_rows.append(record);
+        if (usesValid) {
+            ++m_anchorUses[record->source];
+            if (record->destination != record->source)
+                ++m_anchorUses[record->destination];
+        }
+        if (rowsByAnchorValid) {
+            if (record->source)
+                m_rowsByAnchor[record->source].asSource.push_back(row);
+            if (record->destination && record->destination != record->source)
+                m_rowsByAnchor[record->destination].asDestination.push_back(row);
+        }
+    }
+    m_anchorUsesValid = usesValid;
+    m_rowsByAnchorValid = rowsByAnchorValid;
+    // Merged into the index in one go: an insertion each would move the whole index.
+    std::sort(added.begin(), added.end(), [](const RecordEntry &a, const RecordEntry &b) { return a.first < b.first; });
+    const auto middle = m_records.insert(m_records.end(), added.begin(), added.end());
+    std::inplace_merge(m_records.begin(), middle, m_records.end(),
+                       [](const RecordEntry &a, const RecordEntry &b) { return a.first < b.first; });
+    if (!announce)
+        return;
+    endInsertRows();
+    if (firstRecord < first) {
+        emit dataChanged(index(firstRecord, 0), index(m_rows.size() - 1, ColumnCount - 1));
+        emit headerDataChanged(Qt::Vertical, firstRecord, rowCount() - 1);
+    }
+    if (showLiveItems()) {
+        QSet<Anchor *> sources;
+        for (int row = firstRecord; row < m_rows.size(); ++row) {
+            if (Anchor *source = m_rows.at(row)->source)
+                sources.insert(source);
+        }
+        for (Anchor *source : qAsConst(sources))
+            updateBias(source);
     }
 }
 
@@ -670,21 +758,12 @@ void ScheduleItemTableModel::updateBias()
                                          }),
                           anchors.end());
         }
-        if (!anchors.isEmpty()) {
-            // Rows by source anchor, so that every anchor's report is applied to its own
-            // rows without a walk through the whole table per anchor.
-            QHash<Anchor *, QList<int>> rowsBySource;
-            for (int row = 0; row < m_rows.size(); ++row) {
-                if (Anchor *source = m_rows.at(row)->source)
-                    rowsBySource[source].append(row);
-            }
-            for (Anchor *anchor : qAsConst(anchors)) {
-                if (anchor->isDeleted())
-                    continue;
-                const auto rows = rowsBySource.constFind(anchor);
-                if (rows != rowsBySource.constEnd())
-                    applyBias(anchor, rows.value());
-            }
+        for (Anchor *anchor : qAsConst(anchors)) {
+            if (anchor->isDeleted())
+                continue;
+            const std::vector<int> rows = rowsOf(anchor).asSource;
+            if (!rows.empty())
+                applyBias(anchor, rows);
         }
     }
     showBiasColumn(live);
@@ -694,37 +773,52 @@ void ScheduleItemTableModel::updateBias(Anchor *anchor)
 {
     if (!anchor)
         return;
-    QList<int> rows;
-    for (int row = 0; row < m_rows.size(); ++row) {
-        if (m_rows.at(row)->source == anchor)
-            rows.append(row);
-    }
+    // Copied, as the announcements may lead to a change of the rows.
+    const std::vector<int> rows = rowsOf(anchor).asSource;
     applyBias(anchor, rows);
 }
 
-void ScheduleItemTableModel::applyBias(Anchor *anchor, const QList<int> &rows)
+void ScheduleItemTableModel::applyBias(Anchor *anchor, const std::vector<int> &rows)
 {
-    const QJsonValue report = NodeParameters::jsonValue(anchor->getParameter(kBias));
-    if (!report.isArray()) {
-        // Only the anchor's own rows: a walk through the table per anchor would make a
-        // refresh of a site whose anchors report no biases grow with its square.
-        clearBias(rows);
+    // Every update of an anchor comes here (a heartbeat among them): without rows of its
+    // own there is nothing to read.
+    if (rows.empty())
         return;
+    const QVariant parameter = anchor->getParameter(kBias);
+    auto known = m_biasTexts.find(anchor);
+    const bool sameReport = known != m_biasTexts.end() && known->report.userType() == parameter.userType()
+        && known->report.constData() == parameter.constData();
+    if (!sameReport) {
+        const QJsonValue report = NodeParameters::jsonValue(parameter);
+        if (!report.isArray()) {
+            m_biasTexts.remove(anchor);
+            // Only the anchor's own rows: a walk through the table per anchor would make a
+            // refresh of a site whose anchors report no biases grow with its square.
+            clearBias(rows);
+            return;
+        }
+        // How the anchor hears each node, by the node's short address. Each field read as
+        // a variant reads it, without converting the whole entry.
+        QHash<QString, QString> texts;
+        const QJsonArray entries = report.toArray();
+        texts.reserve(entries.size());
+        for (const QJsonValue &element : entries) {
+            const QJsonObject entry = element.toObject();
+            const QString address = entry.value(QLatin1String("addr")).toVariant().toString().toUpper();
+            if (address.isEmpty())
+                continue;
+            const double biasNs = entry.value(QLatin1String("bias")).toVariant().toLongLong() / 1000.0;
+            texts.insert(address, QStringLiteral("%1:[%2]")
+                                      .arg(biasNs, 0, 'f', 3)
+                                      .arg(entry.value(QLatin1String("lqi")).toVariant().toLongLong()));
+        }
+        known = m_biasTexts.insert(anchor, {parameter, texts});
     }
-    // How the anchor hears each node, by the node's short address.
-    QHash<QString, QString> texts;
-    for (const QJsonValue &element : report.toArray()) {
-        const QVariantMap entry = element.toVariant().toMap();
-        const QString address = entry.value(QStringLiteral("addr")).toString().toUpper();
-        if (address.isEmpty())
-            continue;
-        const double biasNs = entry.value(QStringLiteral("bias")).toLongLong() / 1000.0;
-        texts.insert(address, QStringLiteral("%1:[%2]")
-                                  .arg(biasNs, 0, 'f', 3)
-                                  .arg(entry.value(QStringLiteral("lqi")).toLongLong()));
-    }
+    const QHash<QString, QString> texts = known->texts;
     const bool announce = !m_resetting && rowsShown();
     for (const int row : rows) {
+        if (row >= m_rows.size())
+            break;
         ModelItem *record = m_rows.at(row);
         const DataNode *node = record->destination ? record->destination->getChildNode() : nullptr;
         if (!node)
@@ -740,18 +834,18 @@ void ScheduleItemTableModel::applyBias(Anchor *anchor, const QList<int> &rows)
 
 void ScheduleItemTableModel::clearBias(Anchor *anchor)
 {
-    QList<int> rows;
-    for (int row = 0; row < m_rows.size(); ++row) {
-        if (m_rows.at(row)->source == anchor)
-            rows.append(row);
-    }
+    if (!anchor)
+        return;
+    const std::vector<int> rows = rowsOf(anchor).asSource;
     clearBias(rows);
 }
 
-void ScheduleItemTableModel::clearBias(const QList<int> &rows)
+void ScheduleItemTableModel::clearBias(const std::vector<int> &rows)
 {
     const bool announce = !m_resetting && rowsShown();
     for (const int row : rows) {
+        if (row >= m_rows.size())
+            break;
         ModelItem *record = m_rows.at(row);
         if (!record->destination || record->bias.isEmpty())
             continue;
@@ -770,17 +864,54 @@ void ScheduleItemTableModel::showBiasColumn(bool shown)
 // ---------------------------------------------------------------------------------------
 // Anchors
 
+const ScheduleItemTableModel::AnchorRows &ScheduleItemTableModel::rowsOf(const Anchor *anchor) const
+{
+    static const AnchorRows none;
+    if (!m_rowsByAnchorValid) {
+        m_rowsByAnchor.clear();
+        for (int row = 0; row < m_rows.size(); ++row) {
+            const ModelItem *record = m_rows.at(row);
+            if (!record)
+                continue;
+            if (record->source)
+                m_rowsByAnchor[record->source].asSource.push_back(row);
+            if (record->destination && record->destination != record->source)
+                m_rowsByAnchor[record->destination].asDestination.push_back(row);
+        }
+        m_rowsByAnchorValid = true;
+    }
+    if (!anchor)
+        return none;
+    const auto found = m_rowsByAnchor.constFind(anchor);
+    return found != m_rowsByAnchor.constEnd() ? found.value() : none;
+}
+
+void ScheduleItemTableModel::announceRows(const std::vector<int> &rows)
+{
+    const int shown = rowCount();
+    for (size_t first = 0; first < rows.size();) {
+        size_t last = first;
+        while (last + 1 < rows.size() && rows[last + 1] == rows[last] + 1)
+            ++last;
+        if (rows[first] < shown)
+            emit dataChanged(index(rows[first], 0), index(std::min(rows[last], shown - 1), ColumnCount - 1));
+        first = last + 1;
+    }
+}
+
 void ScheduleItemTableModel::updateAnchor(Anchor *anchor)
 {
     if (!anchor)
         return;
-    for (int row = 0; row < m_rows.size(); ++row) {
-        ModelItem *record = m_rows.at(row);
-        if (record->source == anchor || record->destination == anchor) {
-            record->forgetAnchorFacts();
-            update(row);
-        }
-    }
+    // Copied: a view answering an announcement may change the rows.
+    const AnchorRows &found = rowsOf(anchor);
+    std::vector<int> rows;
+    rows.reserve(found.asSource.size() + found.asDestination.size());
+    std::merge(found.asSource.begin(), found.asSource.end(), found.asDestination.begin(), found.asDestination.end(),
+               std::back_inserter(rows));
+    for (const int row : rows)
+        m_rows.at(row)->forgetAnchorFacts();
+    announceRows(rows);
     if (showLiveItems())
         updateBias(anchor);
 }
@@ -789,19 +920,19 @@ void ScheduleItemTableModel::removeAnchor(Anchor *anchor)
 {
     if (!anchor)
         return;
-    bool changed = false;
-    for (ModelItem *record : qAsConst(m_rows)) {
-        if (record->source == anchor) {
-            record->source = nullptr;
-            changed = true;
-        }
-        if (record->destination == anchor) {
-            record->destination = nullptr;
-            changed = true;
+    m_biasTexts.remove(anchor);
+    const AnchorRows found = rowsOf(anchor);
+    if (found.asSource.empty() && found.asDestination.empty())
+        return;
+    for (const std::vector<int> *rows : {&found.asSource, &found.asDestination}) {
+        for (const int row : *rows) {
+            ModelItem *record = m_rows.at(row);
+            if (record->source == anchor)
+                record->source = nullptr;
+            if (record->destination == anchor)
+                record->destination = nullptr;
         }
     }
-    if (!changed)
-        return;
     rowsChanged();
     // Every row's checks may change: the missing anchors are counted together.
     update();
@@ -810,6 +941,7 @@ void ScheduleItemTableModel::removeAnchor(Anchor *anchor)
 void ScheduleItemTableModel::removeAnchors()
 {
     beginResetModel();
+    m_biasTexts.clear();
     for (ModelItem *record : qAsConst(m_rows)) {
         record->source = nullptr;
         record->destination = nullptr;
@@ -1222,6 +1354,7 @@ void ScheduleItemTableModel::sort(int column, Qt::SortOrder order)
         });
     }
 
+    m_rowsByAnchorValid = false;
     // Persistent indexes (the view's selection and current cell) follow their connectors.
     const QModelIndexList from = persistentIndexList();
     if (!from.isEmpty()) {

@@ -158,6 +158,10 @@ public:
     // row stood (one past the new record), so a view whose current cell was on the entry
     // row finds it on the new connector; a connector already listed is only redrawn.
     void insert(TDOAScheduleItem *item);
+    // Connectors the schedule view has gained, many at a time (an import's): listed as a
+    // refresh would list them (the filter applied), after the others, which stay as they
+    // are; announced as one insertion, in the way insert announces one.
+    void appendItems(const QList<TDOAScheduleItem *> &items);
     void remove(TDOAScheduleItem *item);
     // A changed connector: its anchors are looked up again and every cell is redrawn
     // (the checks of other rows may change with it).
@@ -187,7 +191,8 @@ public:
     void updateBias(Anchor *anchor);
     void clearBias(Anchor *anchor);
 
-    // Anchor notifications.
+    // Anchor notifications. An update redraws the anchor's own rows; its cost grows with
+    // them, not with the table (the stream's heartbeats update every anchor in turn).
     void updateAnchor(Anchor *anchor);
     void removeAnchor(Anchor *anchor);
     void removeAnchors();
@@ -236,14 +241,32 @@ private:
     Anchor *findAnchor(const QString &uid) const;
     bool acceptsRow(const ModelItem *record, const QSet<QString> &areas) const;
     void deleteRecords();
-    // The anchors of the records changed: the counts behind the checks are stale.
-    void rowsChanged() { m_anchorUsesValid = false; }
+    // The anchors of the records changed: the counts behind the checks and the rows by
+    // anchor are stale.
+    void rowsChanged()
+    {
+        m_anchorUsesValid = false;
+        m_rowsByAnchorValid = false;
+    }
     const ModelItem::AnchorUses &anchorUses() const;
     uint flagsOf(const ModelItem *record, uint wanted, bool anyIsEnough) const;
+    // The rows at whose ends an anchor stands, in ascending order: those it is the source of,
+    // and those it is only the destination of.
+    struct AnchorRows
+    {
+        std::vector<int> asSource;
+        std::vector<int> asDestination;
+    };
+    // The rows of the anchor, found without a walk through the table: the index is built
+    // once after the rows, their order or their anchors changed, and serves every anchor
+    // notification until the next such change (a heartbeat of thousands of anchors).
+    const AnchorRows &rowsOf(const Anchor *anchor) const;
+    // Announces the rows, given in ascending order, a run of adjacent rows at a time.
+    void announceRows(const std::vector<int> &rows);
     // Stores the new bias texts of the rows whose source is the anchor.
-    void applyBias(Anchor *anchor, const QList<int> &rows);
+    void applyBias(Anchor *anchor, const std::vector<int> &rows);
     // Empties the bias of the rows (of one source anchor).
-    void clearBias(const QList<int> &rows);
+    void clearBias(const std::vector<int> &rows);
     void showBiasColumn(bool shown);
     void connectDocument(bool connected);
     // The source column's order, with the names read once per anchor.
@@ -271,4 +294,16 @@ private:
     bool m_resetting = false;
     mutable ModelItem::AnchorUses m_anchorUses;
     mutable bool m_anchorUsesValid = false;
+    mutable QHash<const Anchor *, AnchorRows> m_rowsByAnchor;
+    mutable bool m_rowsByAnchorValid = false;
+    // The bias texts of a source anchor's report by the address of the node they are for,
+    // with the report they were read from: an anchor's updates (its heartbeats among them)
+    // mostly come with its report as it was, which is then not read again. Holding the
+    // report keeps its data from being changed in place: a new report is other data.
+    struct BiasTexts
+    {
+        QVariant report;
+        QHash<QString, QString> texts;
+    };
+    QHash<const Anchor *, BiasTexts> m_biasTexts;
 };

@@ -71,6 +71,11 @@ constexpr double kSmallestLinearMarginM = 1.0;
 constexpr int kListedDuplicates = 10;
 // The longest the import changes the schedule before the window's other work has its turn.
 constexpr qint64 kImportVisitMs = 10;
+// Connectors indexed between two looks at the time of a visit.
+constexpr int kIndexedAtOnce = 256;
+// The most connectors a visit's rows change before they are announced, which takes a few
+// microseconds each.
+constexpr int kAnnouncedAtOnce = 1000;
 // A file of at most this many rows is checked and imported at once, within a few
 // milliseconds: a thread would cost more than it spares. A longer one is checked on a thread
 // of its own and imported a visit at a time, behind a window with the progress and a Cancel.
@@ -560,12 +565,16 @@ ScheduleItemTableView::ParentsIndex ScheduleItemTableView::indexByParents(const 
 {
     ParentsIndex index;
     index.reserve(items.size());
-    for (TDOAScheduleItem *item : items) {
-        const Parents parents{item->getString(kSrcUid), item->getString(kDstUid)};
-        if (!index.contains(parents))
-            index.insert(parents, item);
-    }
+    for (TDOAScheduleItem *item : items)
+        indexParents(index, item);
     return index;
+}
+
+void ScheduleItemTableView::indexParents(ParentsIndex &index, TDOAScheduleItem *item)
+{
+    const Parents parents{item->getString(kSrcUid), item->getString(kDstUid)};
+    if (!index.contains(parents))
+        index.insert(parents, item);
 }
 
 uint qHash(const ScheduleItemTableView::Parents &parents, uint seed)
@@ -610,15 +619,28 @@ QPair<QString, QString> ScheduleItemTableView::refusedValue(const ImportRow &row
     return {};
 }
 
-bool ScheduleItemTableView::setData(TDOAScheduleItem *item, const ImportRow &row, int tdoaVersion)
+ScheduleItemTableView::ImportedValues ScheduleItemTableView::importedValues(const TDOAScheduleItem *item)
 {
     // The slot text is the number (when there is one) and the section.
-    const bool hadSlot = item->hasSlot();
-    const int slotNumber = item->getSlotNumber();
-    const QChar section = item->getSlotSection();
-    const int dimension = item->getDimension();
-    const int edgeType = item->getInt(kEdgeType, 0);
-    const int margin = item->getInt(kMargin, 0);
+    ImportedValues values;
+    values.hasSlot = item->hasSlot();
+    values.slotNumber = item->getSlotNumber();
+    values.section = item->getSlotSection();
+    values.dimension = item->getDimension();
+    values.edgeType = item->getInt(kEdgeType, 0);
+    values.margin = item->getInt(kMargin, 0);
+    return values;
+}
+
+bool ScheduleItemTableView::ImportedValues::operator==(const ImportedValues &other) const
+{
+    return hasSlot == other.hasSlot && slotNumber == other.slotNumber && section == other.section
+        && dimension == other.dimension && edgeType == other.edgeType && margin == other.margin;
+}
+
+bool ScheduleItemTableView::setData(TDOAScheduleItem *item, const ImportRow &row, int tdoaVersion)
+{
+    const ImportedValues before = importedValues(item);
 
     item->setSlot(row.slot.trimmed().toUpper());
     item->insert(kDimension, row.dimension.toInt());
@@ -631,9 +653,7 @@ bool ScheduleItemTableView::setData(TDOAScheduleItem *item, const ImportRow &row
     item->fixDimension();
     item->fixSection(tdoaVersion);
 
-    return !hadSlot || item->getSlotNumber() != slotNumber || item->getSlotSection() != section
-        || item->getDimension() != dimension || item->getInt(kEdgeType, 0) != edgeType
-        || item->getInt(kMargin, 0) != margin;
+    return !before.hasSlot || !(importedValues(item) == before);
 }
 
 void ScheduleItemTableView::onImport()
@@ -673,7 +693,7 @@ void ScheduleItemTableView::onImport()
     // order the file first uses them. A long file is checked on a thread of its own, behind a
     // window with its progress and a Cancel: the window answers meanwhile.
     const QHash<QString, QStringList> project = anchorsByName();
-    const QList<Row> &given = choice.rows;
+    QList<Row> &given = choice.rows;
     std::vector<ImportRow> rows;
     QHash<QString, QStringList> names;
     // The names no anchor has, in the order the file first uses them.
@@ -692,9 +712,16 @@ void ScheduleItemTableView::onImport()
         }
     });
     const auto check = [&] {
+        // Each of the wizard's rows goes once its fields are read: the import never holds a
+        // long file twice.
         rows.reserve(given.size());
-        for (const Row &row : given)
+        for (Row &row : given) {
+            if (stopped.load(std::memory_order_relaxed))
+                return;
+            checkedRows.fetch_add(1, std::memory_order_relaxed);
             rows.emplace_back(row);
+            row = Row();
+        }
         for (const ImportRow &row : rows) {
             if (stopped.load(std::memory_order_relaxed))
                 return;
@@ -721,7 +748,8 @@ void ScheduleItemTableView::onImport()
         check();
     } else {
         const std::unique_ptr<QThread> checking(QThread::create(check));
-        const double total = std::max(1, int(given.size()));
+        // Each row is read, then looked up.
+        const double total = 2.0 * std::max(1, int(given.size()));
         JobWaitDialog::run(
                 this, checking.get(), title, tr("Checking the rows…"),
                 [&checkedRows, total] { return checkedRows.load(std::memory_order_relaxed) / total; },
@@ -793,16 +821,35 @@ void ScheduleItemTableView::onImport()
             return;
     }
 
-    // Second pass, against the connectors the schedule had before: two rows of one new pair
-    // both add a connector. The schedule is changed on this thread a visit of a few
-    // milliseconds at a time; for a long file a thread of the import's own asks for the
-    // visits, behind a window with the progress and a Cancel that stops the import after the
-    // row at hand: the rows imported before it stay.
+    // Second pass: one connector per pair. The first connector of a pair the schedule has
+    // takes the pair's rows; a new pair gets a connector at its first row, which joins the
+    // index so that the pair's later rows update it. Each row writes its values in turn, so
+    // the last row of a pair gives its connector its values.
+    //
+    // The schedule is changed on this thread a visit at a time, each of at most a few
+    // milliseconds: the schedule's connectors are indexed, then the rows applied, and the
+    // connectors they changed announced once per visit, a bounded number of them. For a
+    // long file a thread of the import's own asks for the visits, behind a window with the
+    // progress and a Cancel that stops the import after the row at hand: the rows imported
+    // before it stay.
     const int version = schedule->getTDOAVersion();
-    const ParentsIndex existing = indexByParents(schedule->getItems());
+    const QList<TDOAScheduleItem *> scheduleItems = schedule->getItems();
+    ParentsIndex connectors;
+    connectors.reserve(scheduleItems.size());
+    int indexed = 0;
+    // What the file did to each connector it named, and the values of those the schedule
+    // had before it.
+    enum PairState : quint8 { Named = 1, Inserted = 2, Updated = 4, Unannounced = 8 };
+    QHash<TDOAScheduleItem *, quint8> pairStates;
+    QHash<TDOAScheduleItem *, ImportedValues> valuesBefore;
+    // The connectors that rows changed after they were made or found, to be announced, and
+    // the connectors the rows of the visit made, for this table.
+    QList<TDOAScheduleItem *> unannounced;
+    QList<TDOAScheduleItem *> madeInVisit;
     int inserted = 0;
     int updated = 0;
     int skipped = 0;
+    int repeated = 0;
     // The rows refused, by the value that is wrong: the entry of the first, and how many.
     struct Refusal
     {
@@ -812,7 +859,14 @@ void ScheduleItemTableView::onImport()
     };
     QList<Refusal> refusals;
     std::atomic<int> appliedRows{0};
+    std::atomic<bool> finished{false};
     bool projectGone = false;
+    // While the import itself changes the schedule.
+    bool importing = false;
+    const auto ownChange = [&importing] {
+        importing = true;
+        return qScopeGuard([&importing] { importing = false; });
+    };
     const auto applyRow = [&](const ImportRow &row) {
         const QString &source = row.source;
         const QString &destination = row.destination;
@@ -842,10 +896,29 @@ void ScheduleItemTableView::onImport()
             ++skipped;
             return;
         }
-        if (TDOAScheduleItem *item = findItemByParents(existing, sourceUid, destinationUid)) {
-            if (setData(item, row, version)) {
-                tdoa->updateScheduleItem(item);
-                ++updated;
+        const Parents parents{sourceUid, destinationUid};
+        if (TDOAScheduleItem *item = connectors.value(parents, nullptr)) {
+            quint8 &state = pairStates[item];
+            if (state & Named)
+                ++repeated;
+            else if (!(state & Inserted))
+                valuesBefore.insert(item, importedValues(item));
+            state |= Named;
+            if (!setData(item, row, version))
+                return;
+            // A connector the schedule had counts as updated while its values differ from
+            // those it had, however many of its rows changed it; one this import inserted
+            // stays counted as inserted.
+            if (!(state & Inserted)) {
+                const bool differs = !(importedValues(item) == valuesBefore.value(item));
+                if (differs != bool(state & Updated)) {
+                    state ^= Updated;
+                    updated += differs ? 1 : -1;
+                }
+            }
+            if (!(state & Unannounced)) {
+                state |= Unannounced;
+                unannounced.append(item);
             }
             return;
         }
@@ -854,38 +927,79 @@ void ScheduleItemTableView::onImport()
         item->insert(kSrcUid, sourceUid);
         item->insert(kDstUid, destinationUid);
         setData(item, row, version);
-        tdoa->insertScheduleItem(item);
+        {
+            const auto own = ownChange();
+            tdoa->insertScheduleItem(item);
+        }
+        madeInVisit.append(item);
+        connectors.insert(parents, item);
+        pairStates.insert(item, Named | Inserted);
         ++inserted;
     };
-    // Rows in turn until the visit has lasted kImportVisitMs; none once a stop is asked
-    // for, or once the project has closed or another schedule been selected.
+    // Announces the changed connectors until the visit's time is up (all of them without a
+    // visit).
+    const auto announce = [&](const QElapsedTimer *visit) {
+        if (unannounced.isEmpty())
+            return;
+        {
+            const auto own = ownChange();
+            while (!unannounced.isEmpty() && !(visit && visit->elapsed() >= kImportVisitMs)) {
+                TDOAScheduleItem *item = unannounced.takeLast();
+                pairStates[item] &= quint8(~Unannounced);
+                tdoa->updateScheduleItem(item);
+            }
+        }
+        // This table's cells read the connectors' values as they are drawn.
+        m_model->update();
+    };
+    // One visit; nothing once a stop is asked for, or once the project has closed or another
+    // schedule been selected.
     int next = 0;
-    const auto visitRows = [&] {
+    const auto visit = [&] {
         if (!stillImporting()) {
             projectGone = true;
+            unannounced.clear();
             stopped.store(true, std::memory_order_relaxed);
             return;
         }
-        QElapsedTimer visit;
-        visit.start();
-        while (next < int(rows.size()) && !stopped.load(std::memory_order_relaxed)) {
-            applyRow(rows[size_t(next++)]);
-            if (visit.elapsed() >= kImportVisitMs)
-                break;
+        QElapsedTimer clock;
+        clock.start();
+        announce(&clock);
+        while (indexed < scheduleItems.size() && clock.elapsed() < kImportVisitMs) {
+            for (const int end = std::min(indexed + kIndexedAtOnce, scheduleItems.size()); indexed < end; ++indexed)
+                indexParents(connectors, scheduleItems.at(indexed));
+        }
+        if (indexed == scheduleItems.size()) {
+            while (next < int(rows.size()) && unannounced.size() < kAnnouncedAtOnce
+                   && !stopped.load(std::memory_order_relaxed) && clock.elapsed() < kImportVisitMs) {
+                // The row's texts go once it is applied: a long file is let go as it goes in.
+                ImportRow &row = rows[size_t(next++)];
+                applyRow(row);
+                row = ImportRow();
+            }
         }
         appliedRows.store(next, std::memory_order_relaxed);
+        m_model->appendItems(madeInVisit);
+        madeInVisit.clear();
+        announce(&clock);
+        if (indexed == scheduleItems.size() && next == int(rows.size()) && unannounced.isEmpty())
+            finished.store(true, std::memory_order_relaxed);
     };
-    // This table takes the changes in one rebuild at the end rather than row by row.
+    // This table takes the import's connectors a visit at a time rather than row by row;
+    // should anything else change the schedule view meanwhile, it is rebuilt at the end.
+    bool othersChanged = false;
+    const QMetaObject::Connection watching = connect(
+            tdoa, &TDOAModel::NotifyScheduleItemEvent, this,
+            [&importing, &othersChanged](eNotify, TDOAScheduleItem *) { othersChanged |= !importing; });
     setScheduleItemEventConnection(false);
     if (rows.size() <= size_t(kRowsAtOnce)) {
-        while (next < int(rows.size()) && !stopped.load())
-            visitRows();
+        while (!finished.load() && !stopped.load())
+            visit();
     } else {
         QObject visits;
         const std::unique_ptr<QThread> applying(QThread::create([&] {
-            while (appliedRows.load(std::memory_order_relaxed) < int(rows.size())
-                   && !stopped.load(std::memory_order_relaxed))
-                QMetaObject::invokeMethod(&visits, visitRows, Qt::BlockingQueuedConnection);
+            while (!finished.load(std::memory_order_relaxed) && !stopped.load(std::memory_order_relaxed))
+                QMetaObject::invokeMethod(&visits, visit, Qt::BlockingQueuedConnection);
         }));
         const double total = std::max<size_t>(1, rows.size());
         JobWaitDialog::run(
@@ -893,6 +1007,12 @@ void ScheduleItemTableView::onImport()
                 [&appliedRows, total] { return appliedRows.load(std::memory_order_relaxed) / total; },
                 [&stopped] { stopped.store(true, std::memory_order_relaxed); });
     }
+    // Stopped: what the rows applied so far changed is announced all the same.
+    if (!projectGone && stillImporting())
+        announce(nullptr);
+    // The import's indexes, a few entries per connector, go beside the window.
+    if (rows.size() > size_t(kRowsAtOnce))
+        releaseOffThread(std::make_tuple(std::move(connectors), std::move(pairStates), std::move(valuesBefore)));
     for (const Refusal &kind : qAsConst(refusals)) {
         if (kind.rows.count() == 1) {
             Log::log(LogError, kind.firstEntry);
@@ -901,8 +1021,9 @@ void ScheduleItemTableView::onImport()
         Log::log(LogError,
                  tr("    >> %Ln items skipped, wrong %1: %2", nullptr, kind.rows.count()).arg(kind.field, kind.rows.listed()));
     }
+    disconnect(watching);
     setScheduleItemEventConnection(true);
-    if (inserted + updated > 0)
+    if (othersChanged)
         m_model->refresh();
     if (projectGone)
         return;
@@ -910,6 +1031,11 @@ void ScheduleItemTableView::onImport()
 
     QString result = tr("As a result of importing the selected file:\n%1 inserted and %2 updated.")
                              .arg(tr("%Ln items", nullptr, inserted), tr("%Ln items", nullptr, updated));
+    if (repeated > 0) {
+        result += tr("\n%Ln rows repeated the source and destination of an earlier row: each pair has one "
+                     "connector, with the values of its last row.",
+                     nullptr, repeated);
+    }
     if (skipped > 0)
         result += tr("\n%Ln items skipped because of wrong values (see log).", nullptr, skipped);
     if (notImported > 0)

@@ -85,11 +85,14 @@ public:
     // Connectors by their parents; the first of a pair stands for it.
     using ParentsIndex = QHash<Parents, TDOAScheduleItem *>;
     static ParentsIndex indexByParents(const QList<TDOAScheduleItem *> &items);
+    // Adds the connector to the index unless its pair is there already.
+    static void indexParents(ParentsIndex &index, TDOAScheduleItem *item);
     static TDOAScheduleItem *findItemByParents(const ParentsIndex &items, const QString &source,
                                                const QString &destination);
     // A row of the wizard with its fields read once; an absent field reads as empty.
     struct ImportRow
     {
+        ImportRow() = default;
         explicit ImportRow(const Row &row);
         QString source;
         QString destination;
@@ -114,6 +117,18 @@ protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:
+    // What an import writes into a connector, compared to tell whether it changed.
+    struct ImportedValues
+    {
+        bool hasSlot = false;
+        int slotNumber = 0;
+        QChar section;
+        int dimension = 0;
+        int edgeType = 0;
+        int margin = 0;
+        bool operator==(const ImportedValues &other) const;
+    };
+    static ImportedValues importedValues(const TDOAScheduleItem *item);
     // Why a row cannot be stored faithfully: the field and its text; empty when it can.
     static QPair<QString, QString> refusedValue(const ImportRow &row, int tdoaVersion);
     // The project's anchor uids by name, deleted anchors left out.

@@ -19,6 +19,7 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QtTest>
@@ -838,6 +839,329 @@ private slots:
         QCOMPARE(site.tip(item, Model::ColumnSource), kError + "Source and Destination in different areas\n");
         QCOMPARE(site.colour(item, Model::ColumnSlot, Qt::ForegroundRole), QColor(Qt::darkRed));
         QVERIFY(site.iconsMatchTooltips());
+    }
+
+    // An anchor's notification reaches exactly the rows a walk through the table finds at
+    // its ends, and their checks read the anchor anew, after any sequence of the changes a
+    // table meets: connectors added, removed, edited in the table or behind its back, sorts,
+    // refreshes, the area filter, the lock, anchors removed or moved.
+    void anchorUpdatesReachTheirRows_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<quint32>("seed");
+        for (const quint32 seed : {1u, 2u, 3u, 4u}) {
+            QTest::addRow("plan, seed %u", seed) << int(TDOAScheduleView::Planned) << seed;
+            QTest::addRow("compare, seed %u", seed) << int(TDOAScheduleView::Compare) << seed;
+        }
+    }
+
+    void anchorUpdatesReachTheirRows()
+    {
+        QFETCH(int, mode);
+        QFETCH(quint32, seed);
+        QRandomGenerator random(seed);
+        Site site;
+        const Site::Places tree = site.twoAreas();
+        QList<Anchor *> anchors;
+        QStringList uids;
+        for (int i = 0; i < 8; ++i) {
+            const QString uid = QStringLiteral("A%1").arg(i);
+            const QString area = (i % 2 ? tree.second : tree.first)->getUID();
+            anchors << site.anchor(uid, random.bounded(80000), random.bounded(80000), area,
+                                   QStringLiteral("00112233%1").arg(0x1000 + i, 4, 16).toUpper());
+            uids << uid;
+        }
+        // An end no anchor has, and none at all.
+        const QStringList ends = uids + QStringList{"X", ""};
+        const auto anyEnd = [&] { return ends.at(random.bounded(ends.size())); };
+        const auto newConnector = [&] {
+            auto *item = new TDOAScheduleItem(nullptr);
+            const QString src = anyEnd();
+            const QString dst = random.bounded(4) == 0 ? src : anyEnd();
+            if (!src.isEmpty())
+                item->insert("src_uid", src);
+            if (!dst.isEmpty())
+                item->insert("dst_uid", dst);
+            item->insert("dimension", src == dst ? 0 : 2);
+            item->insert("margin", 0);
+            item->setSlot(QString::number(random.bounded(1, 60)));
+            return item;
+        };
+        for (int i = 0; i < 40; ++i)
+            site.schedule->appendItem(newConnector());
+        site.show(mode);
+
+        const auto anchorAt = [&site](int row, int column) {
+            return static_cast<Anchor *>(site.model->index(row, column).data(Qt::EditRole).value<void *>());
+        };
+        const auto plannedItems = [&site] { return site.schedule->getItems(); };
+        QSet<const Anchor *> untold;
+        for (int step = 0; step < 300; ++step) {
+            switch (random.bounded(13)) {
+            case 0:
+                site.tdoa()->insertScheduleItem(newConnector());
+                break;
+            case 1:
+                if (!plannedItems().isEmpty())
+                    site.tdoa()->removeScheduleItem(plannedItems().at(random.bounded(plannedItems().size())));
+                break;
+            case 2:
+                site.model->sort(random.bounded(-1, int(Model::ColumnCount)),
+                                 random.bounded(2) ? Qt::AscendingOrder : Qt::DescendingOrder);
+                break;
+            case 3:
+                site.model->refresh();
+                break;
+            case 4: {
+                site.model->setFilter(random.bounded(2) ? Model::FilterCurrentPlace : 0);
+                const QList<IProperties *> places{nullptr, tree.site, tree.first, tree.second};
+                site.document.getPlaceModel()->setCurrentObject(places.at(random.bounded(places.size())));
+                break;
+            }
+            case 5:
+                if (random.bounded(4) == 0)
+                    site.nodes()->removeAnchor(anchors.at(random.bounded(anchors.size())), true);
+                break;
+            case 6:
+                // Behind the table's back: its row keeps the anchors it was built with.
+                if (!plannedItems().isEmpty())
+                    plannedItems().at(random.bounded(plannedItems().size()))->insert("src_uid", anyEnd());
+                break;
+            case 7:
+                if (!plannedItems().isEmpty())
+                    site.tdoa()->updateScheduleItem(plannedItems().at(random.bounded(plannedItems().size())));
+                break;
+            case 8:
+                site.model->setLockScheduleEdges(!site.model->isLocked());
+                break;
+            case 9:
+                if (site.model->recordCount() > 0) {
+                    Anchor *end = anchors.at(random.bounded(anchors.size()));
+                    site.model->setData(site.model->index(random.bounded(site.model->recordCount()),
+                                                          random.bounded(2) ? Model::ColumnSource
+                                                                            : Model::ColumnDestination),
+                                        QVariant::fromValue(static_cast<void *>(end)));
+                }
+                break;
+            case 11:
+            case 12: {
+                // How an anchor hears others: told by the stream, or put in its node's
+                // parameters without a word.
+                Anchor *reporting = anchors.at(random.bounded(anchors.size()));
+                QJsonArray heard;
+                for (int entry = random.bounded(4); entry > 0; --entry) {
+                    const DataNode *node = anchors.at(random.bounded(anchors.size()))->getChildNode();
+                    heard.append(QJsonObject{{"addr", node ? node->getHexAddress().toLower() : QString()},
+                                             {"bias", random.bounded(-5000, 5000)},
+                                             {"lqi", random.bounded(100)}});
+                }
+                const QJsonValue report = random.bounded(5) == 0 ? QJsonValue() : QJsonValue(heard);
+                if (reporting->getChildNode() && random.bounded(2))
+                    site.report(reporting, "al_bs", report);
+                else if (reporting->getChildNode())
+                    reporting->getChildNode()->getParameters()->insert("al_bs", QVariant::fromValue(report));
+                break;
+            }
+            default: {
+                // Moved without a word: only its next notification makes it known.
+                Anchor *moved = anchors.at(random.bounded(anchors.size()));
+                moved->insert("loc_x", double(random.bounded(80000)));
+                untold.insert(moved);
+                break;
+            }
+            }
+
+            Anchor *anchor = anchors.at(random.bounded(anchors.size()));
+            anchor->insert("loc_x", double(random.bounded(80000)));
+            anchor->insert("loc_y", double(random.bounded(80000)));
+            QSignalSpy changed(site.model, &QAbstractItemModel::dataChanged);
+            site.nodes()->updateAnchor(anchor, true);
+            untold.remove(anchor);
+
+            QSet<int> announced;
+            for (const QList<QVariant> &signal : qAsConst(changed)) {
+                const QModelIndex first = signal.at(0).toModelIndex();
+                const QModelIndex last = signal.at(1).toModelIndex();
+                // The bias cells of the anchor's rows are announced on their own.
+                if (first.column() == Model::ColumnBias && last.column() == Model::ColumnBias)
+                    continue;
+                QCOMPARE(first.column(), 0);
+                QCOMPARE(last.column(), Model::ColumnCount - 1);
+                for (int row = first.row(); row <= last.row(); ++row)
+                    announced.insert(row);
+            }
+            QSet<int> walked;
+            for (int row = 0; row < site.model->rowCount() && row < site.model->recordCount(); ++row) {
+                if (anchorAt(row, Model::ColumnSource) == anchor || anchorAt(row, Model::ColumnDestination) == anchor)
+                    walked.insert(row);
+            }
+            QCOMPARE(announced, walked);
+            // In the comparison, the anchor's rows show how its report says it hears their
+            // destinations, a report changed without a word included.
+            if (mode == TDOAScheduleView::Compare && site.model->rowCount() > 0) {
+                const QJsonValue report = NodeParameters::jsonValue(anchor->getParameter("al_bs"));
+                for (const int row : qAsConst(walked)) {
+                    if (anchorAt(row, Model::ColumnSource) != anchor)
+                        continue;
+                    // A row without a destination radio keeps what it showed.
+                    const Anchor *destination = anchorAt(row, Model::ColumnDestination);
+                    if (!destination || !destination->getChildNode())
+                        continue;
+                    QString expected;
+                    if (report.isArray()) {
+                        for (const QJsonValue &entry : report.toArray()) {
+                            const QJsonObject heard = entry.toObject();
+                            if (heard.value("addr").toString().toUpper() == destination->getChildNode()->getHexAddress())
+                                expected = QStringLiteral("%1:[%2]")
+                                                   .arg(heard.value("bias").toInt() / 1000.0, 0, 'f', 3)
+                                                   .arg(heard.value("lqi").toInt());
+                        }
+                    }
+                    QCOMPARE(site.model->index(row, Model::ColumnBias).data().toString(), expected);
+                }
+            }
+
+            // Every row's checks as a record built now finds them.
+            QList<Model::ModelItem *> records;
+            for (int row = 0; row < site.model->recordCount(); ++row)
+                records << static_cast<Model::ModelItem *>(site.model->index(row, 0).data(Qt::UserRole).value<void *>());
+            if (site.model->rowCount() == 0)
+                continue;
+            const Model::ModelItem::AnchorUses uses = Model::ModelItem::countAnchorUses(records);
+            for (const Model::ModelItem *record : qAsConst(records)) {
+                if (untold.contains(record->source) || untold.contains(record->destination))
+                    continue;
+                Model::ModelItem fresh;
+                fresh.item = record->item;
+                fresh.source = record->source;
+                fresh.destination = record->destination;
+                QCOMPARE(record->validate(uses), fresh.validate(uses));
+            }
+        }
+    }
+
+    // Connectors appended many at a time are listed as a rebuild of the table lists them:
+    // the filter applied, each once, each found by its connector, checked alike (the
+    // counts of connectors per anchor taken on, not counted afresh), each reached by its
+    // anchors' updates; the rows there before stay in their places.
+    void appendedConnectorsAsARefreshListsThem_data()
+    {
+        QTest::addColumn<bool>("filtered");
+        QTest::addColumn<quint32>("seed");
+        for (const quint32 seed : {7u, 8u, 9u}) {
+            QTest::addRow("all, seed %u", seed) << false << seed;
+            QTest::addRow("current place, seed %u", seed) << true << seed;
+        }
+    }
+
+    void appendedConnectorsAsARefreshListsThem()
+    {
+        QFETCH(bool, filtered);
+        QFETCH(quint32, seed);
+        QRandomGenerator random(seed);
+        Site site;
+        const Site::Places tree = site.twoAreas();
+        QStringList ends{"X", ""};
+        QList<Anchor *> anchors;
+        for (int i = 0; i < 6; ++i) {
+            const QString uid = QStringLiteral("A%1").arg(i);
+            anchors << site.anchor(uid, 0, 0, (i % 2 ? tree.second : tree.first)->getUID());
+            ends << uid;
+        }
+        QList<TDOAScheduleItem *> made;
+        const auto newConnector = [&] {
+            const QString src = ends.at(random.bounded(ends.size()));
+            const QString dst = ends.at(random.bounded(ends.size()));
+            TDOAScheduleItem *item = site.connector(src, dst, QString::number(random.bounded(1, 60)), src == dst ? 0 : 2);
+            made << item;
+            return item;
+        };
+        for (int i = 0; i < 10; ++i)
+            newConnector();
+        site.show();
+        if (filtered) {
+            site.model->setFilter(Model::FilterCurrentPlace);
+            site.document.getPlaceModel()->setCurrentObject(tree.first);
+        }
+        site.model->sort(Model::ColumnSlot, Qt::DescendingOrder);
+        QList<TDOAScheduleItem *> before;
+        for (int row = 0; row < site.model->recordCount(); ++row)
+            before << site.model->getData(row);
+
+        QSignalSpy inserted(site.model, &QAbstractItemModel::rowsInserted);
+        for (int batch = 0; batch < 8; ++batch) {
+            QList<TDOAScheduleItem *> items;
+            for (int i = random.bounded(0, 12); i > 0; --i) {
+                TDOAScheduleItem *item = newConnector();
+                // The schedule view gains it without a word to the table.
+                site.tdoa()->getScheduleView()->append(item);
+                items << item;
+            }
+            // Listed already, and twice in the batch.
+            if (!made.isEmpty())
+                items << made.at(random.bounded(made.size()));
+            if (!items.isEmpty())
+                items << items.first();
+            // Drawn and told of an anchor before: what the table keeps is up to date.
+            site.model->index(0, Model::ColumnSource).data(Qt::ForegroundRole);
+            site.model->updateAnchor(anchors.at(random.bounded(anchors.size())));
+            site.model->appendItems(items);
+
+            Model rebuilt;
+            rebuilt.setDocument(&site.document);
+            rebuilt.setFilter(site.model->getFilter());
+            for (int row = 0; row < site.model->recordCount(); ++row) {
+                const int same = rebuilt.findDataRow(site.model->getData(row));
+                QVERIFY(same >= 0);
+                for (const int column : {int(Model::ColumnSource), int(Model::ColumnDestination)}) {
+                    QCOMPARE(site.model->index(row, column).data(Qt::ToolTipRole),
+                             rebuilt.index(same, column).data(Qt::ToolTipRole));
+                }
+            }
+            Anchor *anchor = anchors.at(random.bounded(anchors.size()));
+            QSignalSpy changed(site.model, &QAbstractItemModel::dataChanged);
+            site.model->updateAnchor(anchor);
+            QSet<int> announced;
+            for (const QList<QVariant> &signal : qAsConst(changed)) {
+                for (int row = signal.at(0).toModelIndex().row(); row <= signal.at(1).toModelIndex().row(); ++row)
+                    announced.insert(row);
+            }
+            QSet<int> walked;
+            for (int row = 0; row < site.model->recordCount(); ++row) {
+                const QModelIndex source = site.model->index(row, Model::ColumnSource);
+                const QModelIndex destination = site.model->index(row, Model::ColumnDestination);
+                if (source.data(Qt::EditRole).value<void *>() == anchor
+                    || destination.data(Qt::EditRole).value<void *>() == anchor)
+                    walked.insert(row);
+            }
+            QCOMPARE(announced, walked);
+        }
+        QVERIFY(!inserted.isEmpty());
+
+        // The same rows as a table built now, whatever their order.
+        Model rebuilt;
+        rebuilt.setDocument(&site.document);
+        rebuilt.setFilter(site.model->getFilter());
+        const auto rowTexts = [](const Model &model) {
+            QStringList texts;
+            for (int row = 0; row < model.recordCount(); ++row) {
+                const auto *record = static_cast<const Model::ModelItem *>(
+                        model.index(row, 0).data(Qt::UserRole).value<void *>());
+                texts << QStringLiteral("%1 %2 %3")
+                                 .arg(quintptr(record->item))
+                                 .arg(quintptr(record->source))
+                                 .arg(quintptr(record->destination));
+            }
+            texts.sort();
+            return texts;
+        };
+        QCOMPARE(rowTexts(*site.model), rowTexts(rebuilt));
+        QCOMPARE(site.model->rowCount(), site.model->recordCount() + 1);
+        for (int row = 0; row < site.model->recordCount(); ++row) {
+            QCOMPARE(site.model->findDataRow(site.model->getData(row)), row);
+            if (row < before.size())
+                QCOMPARE(site.model->getData(row), before.at(row));
+        }
     }
 
     void areaFilter_data()

@@ -238,6 +238,26 @@ QString digits(int count)
     return QString(count, QLatin1Char('1'));
 }
 
+QString counted(int count, const QString &singular, const QString &plural)
+{
+    return QStringLiteral("%1 %2").arg(QLocale().toString(count), count == 1 ? singular : plural);
+}
+
+// The final box of an import.
+QString importResult(int inserted, int updated, int repeated = 0, int skipped = 0)
+{
+    QString text = QStringLiteral("As a result of importing the selected file:\n%1 inserted and %2 updated.")
+                           .arg(counted(inserted, "item", "items"), counted(updated, "item", "items"));
+    if (repeated) {
+        text += QStringLiteral("\n%1 the source and destination of an earlier row: each pair has one connector, "
+                               "with the values of its last row.")
+                        .arg(counted(repeated, "row repeated", "rows repeated"));
+    }
+    if (skipped)
+        text += QStringLiteral("\n%1 because of wrong values (see log).").arg(counted(skipped, "item skipped", "items skipped"));
+    return text;
+}
+
 } // namespace
 
 class TestScheduleItemTableView : public QObject
@@ -957,15 +977,8 @@ private slots:
         QTest::addColumn<QStringList>("errors");
 
         const QString header = QStringLiteral("Source,Destination,Slot,Dimension,Boundary,Margin\n");
-        const auto items = [](int count) {
-            return count == 1 ? QStringLiteral("1 item") : QStringLiteral("%1 items").arg(count);
-        };
-        const auto result = [items](int inserted, int updated, int skipped = 0) {
-            QString text = QStringLiteral("As a result of importing the selected file:\n%1 inserted and %2 updated.")
-                               .arg(items(inserted), items(updated));
-            if (skipped)
-                text += QStringLiteral("\n%1 skipped because of wrong values (see log).").arg(items(skipped));
-            return text;
+        const auto result = [](int inserted, int updated, int skipped = 0) {
+            return importResult(inserted, updated, 0, skipped);
         };
         const auto skippedEntry = [](const QString &field, const QString &value) {
             return QStringLiteral("    >> Item skipped, wrong %1: '%2' (source: 'A', destination: 'B')").arg(field, value);
@@ -975,9 +988,6 @@ private slots:
                                          << header + "A,B,4A,1,0,3000\nB,A,3B,1,1,4000\nB,C,2A,1,0,3000"
                                          << QStringList{"A>B 4A 1 0 3000", "B>C 2A 1 0 3000", "B>A 3B 1 1 4000"}
                                          << result(1, 1) << QStringList{};
-        QTest::newRow("same new pair twice") << 2 << QStringList{} << header + "C,D,4,2,0,0\nC,D,5,2,0,0"
-                                             << QStringList{"C>D 4 2 0 0", "C>D 5 2 0 0"} << result(2, 0)
-                                             << QStringList{};
         QTest::newRow("dimension fixed by the anchors") << 2 << QStringList{} << header + "A,A,1,2,0,0\nA,B,2,0,0,0"
                                                         << QStringList{"A>A 1A 0 0 0", "A>B 2A 1 0 0"} << result(2, 0)
                                                         << QStringList{};
@@ -1047,6 +1057,78 @@ private slots:
         QCOMPARE(log.errors, errors);
         // The table lists what the schedule holds.
         QCOMPARE(desk.model()->recordCount(), connectors.size());
+    }
+
+    // One connector per pair whatever the file repeats: a pair's first row finds or makes
+    // its connector, each later row of it writes its values into that one (the last row's
+    // stay), and the final box says how many rows repeated a pair.
+    void repeatedPairs_data()
+    {
+        QTest::addColumn<QStringList>("existing");
+        QTest::addColumn<QString>("csv");
+        QTest::addColumn<QStringList>("connectors");
+        QTest::addColumn<QString>("result");
+        const QString header = QStringLiteral("Source,Destination,Slot,Dimension\n");
+        QTest::newRow("a pair the schedule has, and a new one")
+                << QStringList{"B01>A02 5 2 0 0"}
+                << header + "B01,A02,7,2\nA03,A04,30,2\nB01,A02,8,2\nA03,A04,31,2\nB01,A02,9,2"
+                << QStringList{"B01>A02 9 2 0 0", "A03>A04 31 2 0 0"} << importResult(1, 1, 3);
+        QTest::newRow("rows as the schedule holds them")
+                << QStringList{"A02>A03 4 2 0 0"} << header + "A02,A03,4,2\nA02,A03,4,2\nA02,A03,4,2"
+                << QStringList{"A02>A03 4 2 0 0"} << importResult(0, 0, 2);
+        QTest::newRow("a later row changes what the first left")
+                << QStringList{"A02>A03 4 2 0 0"} << header + "A02,A03,4,2\nA02,A03,6,2"
+                << QStringList{"A02>A03 6 2 0 0"} << importResult(0, 1, 1);
+        QTest::newRow("a later row sets back what the first changed")
+                << QStringList{"A02>A03 4 2 0 0"} << header + "A02,A03,6,2\nA02,A03,4,2"
+                << QStringList{"A02>A03 4 2 0 0"} << importResult(0, 0, 1);
+        QTest::newRow("the reverse of a pair is another pair")
+                << QStringList{} << header + "A02,A03,1,2\nA03,A02,2,2"
+                << QStringList{"A02>A03 1 2 0 0", "A03>A02 2 2 0 0"} << importResult(2, 0);
+        QTest::newRow("a refused row between two of a pair")
+                << QStringList{} << header + "A02,A03,1,2\nA02,A03,300,2\nA02,A03,3,2"
+                << QStringList{"A02>A03 3 2 0 0"} << importResult(1, 0, 1, 1);
+        QTest::newRow("a pair the schedule has twice")
+                << QStringList{"A02>A03 4 2 0 0", "A02>A03 5 2 0 0"} << header + "A02,A03,9,2\nA02,A03,9,2"
+                << QStringList{"A02>A03 9 2 0 0", "A02>A03 5 2 0 0"} << importResult(0, 1, 1);
+    }
+
+    void repeatedPairs()
+    {
+        QFETCH(QStringList, existing);
+        QFETCH(QString, csv);
+        QFETCH(QStringList, connectors);
+        QFETCH(QString, result);
+        Desk desk;
+        desk.anchors({"B01", "A02", "A03", "A04"});
+        for (const QString &row : existing) {
+            const QStringList parts = row.split(QLatin1Char(' '));
+            const QStringList ends = parts.at(0).split(QLatin1Char('>'));
+            desk.connector(ends.at(0), ends.at(1), parts.at(1), parts.at(2).toInt());
+        }
+        WizardScript wizard;
+        wizard.setCsv(csv);
+        desk.prompts.answerMessage(QMessageBox::Ok);
+        desk.view->onImport();
+        QCOMPARE(desk.promptTexts(), QStringList{result});
+        QCOMPARE(desk.connectors(), connectors);
+        // The table shows each connector once, with its values.
+        QStringList shown;
+        for (int row = 0; row < desk.model()->recordCount(); ++row)
+            shown.append(desk.model()->index(row, Model::ColumnSlot).data().toString());
+        QStringList held;
+        for (const TDOAScheduleItem *item : desk.schedule->getItems())
+            held.append(item->getSlot());
+        std::sort(shown.begin(), shown.end());
+        std::sort(held.begin(), held.end());
+        QCOMPARE(shown, held);
+
+        // The same file again finds every pair in the schedule: nothing changes.
+        desk.prompts.clearCalls();
+        desk.prompts.answerMessage(QMessageBox::Ok);
+        desk.view->onImport();
+        QCOMPARE(desk.connectors(), connectors);
+        QVERIFY(desk.promptTexts().value(0).startsWith(importResult(0, 0)));
     }
 
     void unknownAnchors_data()
@@ -1193,25 +1275,41 @@ private slots:
     // Both passes of a long file leave the window answering (a timer armed before runs in
     // each), and the import stops when asked to, as the window's Cancel or the project's end
     // asks it: stopped while the rows are checked nothing changes; stopped while they are
-    // imported, the rows before stay and the result says how many were not.
+    // imported, the rows before stay and the result says how many were not. Run to its end,
+    // a file that names each of its pairs many times gives each one connector with the
+    // values of its last row.
     void longFileAnswersAndStops_data()
     {
-        QTest::addColumn<bool>("whileImporting");
-        QTest::newRow("while the rows are checked") << false;
-        QTest::newRow("while the rows are imported") << true;
+        QTest::addColumn<QString>("stop");
+        QTest::addColumn<int>("pairs");
+        QTest::newRow("while the rows are checked") << "checking" << 200000;
+        QTest::newRow("while the rows are imported") << "importing" << 200000;
+        QTest::newRow("while repeated pairs are imported") << "importing" << 1000;
+        QTest::newRow("repeated pairs, to the end") << "" << 1000;
     }
 
     void longFileAnswersAndStops()
     {
-        QFETCH(bool, whileImporting);
+        QFETCH(QString, stop);
+        QFETCH(int, pairs);
         const int rows = 200000;
+        // Pair p: anchor p mod 460 to one a step further on, the step growing every 460
+        // pairs; no pair repeats below 460 x 459 pairs.
+        const int anchors = 460;
+        const auto nameOf = [](int anchor) { return QStringLiteral("N%1").arg(anchor, 3, 10, QLatin1Char('0')); };
         Desk desk;
-        desk.anchors({"A", "B"});
+        QStringList names;
+        for (int anchor = 0; anchor < anchors; ++anchor)
+            names.append(nameOf(anchor));
+        desk.anchors(names);
         WizardScript wizard;
         wizard.rows.reserve(rows);
         for (int row = 0; row < rows; ++row) {
-            wizard.rows.append(Row{{"Source", "A"}, {"Destination", "B"}, {"Slot", QString::number(row % 200)},
-                                   {"Dimension", "2"}});
+            const int pair = row % pairs;
+            const int source = pair % anchors;
+            const int destination = (source + 1 + pair / anchors) % anchors;
+            wizard.rows.append(Row{{"Source", nameOf(source)}, {"Destination", nameOf(destination)},
+                                   {"Slot", QString::number(row / pairs % 200)}, {"Dimension", "2"}});
         }
         CapturedLog log;
         int askedMeanwhile = -1;
@@ -1223,40 +1321,127 @@ private slots:
         };
         bool armed = false;
         QMetaObject::Connection arming;
-        if (whileImporting) {
+        if (stop == "importing") {
             // Armed at the first connector the import adds.
             arming = QObject::connect(desk.tdoa(), &TDOAModel::NotifyScheduleItemEvent, &desk.window, [&] {
                 if (!armed)
                     QTimer::singleShot(0, &desk.window, stopNow);
                 armed = true;
             });
-            desk.prompts.answerMessage(QMessageBox::Ok);
-        } else {
+        } else if (stop == "checking") {
             QTimer::singleShot(0, &desk.window, stopNow);
         }
+        if (stop != "checking")
+            desk.prompts.answerMessage(QMessageBox::Ok);
         desk.view->onImport();
         QObject::disconnect(arming);
 
-        QCOMPARE(askedMeanwhile, 0);
-        if (!whileImporting) {
+        if (stop == "checking") {
+            QCOMPARE(askedMeanwhile, 0);
             QCOMPARE(importedMeanwhile, 0);
             QVERIFY(desk.prompts.calls().isEmpty());
             QVERIFY(desk.schedule->getItems().isEmpty());
             QVERIFY(log.messages.contains(QStringLiteral("The import was cancelled: nothing was changed.")));
             return;
         }
+        const int connectors = desk.schedule->getItems().size();
+        QCOMPARE(desk.model()->recordCount(), connectors);
+        if (stop.isEmpty()) {
+            QCOMPARE(desk.promptTexts(), QStringList{importResult(pairs, 0, rows - pairs)});
+            QCOMPARE(connectors, pairs);
+            for (const TDOAScheduleItem *item : desk.schedule->getItems())
+                QCOMPARE(item->getSlot(), QStringLiteral("199"));
+            return;
+        }
+        QCOMPARE(askedMeanwhile, 0);
         QVERIFY(importedMeanwhile > 0);
-        QVERIFY(importedMeanwhile < rows);
-        // Stopped after the row at hand.
-        QCOMPARE(desk.schedule->getItems().size(), importedMeanwhile);
-        QCOMPARE(desk.model()->recordCount(), importedMeanwhile);
-        QCOMPARE(desk.promptTexts(),
-                 QStringList{QStringLiteral("As a result of importing the selected file:\n%1 inserted and 0 "
-                                            "items updated.\nThe import was stopped: the last %2 rows of the file "
-                                            "were not imported.")
-                                     .arg(importedMeanwhile == 1 ? QStringLiteral("1 item")
-                                                                 : QLocale().toString(importedMeanwhile) + QStringLiteral(" items"))
-                                     .arg(QLocale().toString(rows - importedMeanwhile))});
+        // Stopped after the row at hand: the box says how many rows went in.
+        QCOMPARE(desk.prompts.calls().size(), 1);
+        const QRegularExpressionMatch stopped =
+                QRegularExpression(QStringLiteral("\nThe import was stopped: the last ([0-9,]+) rows? of the file "
+                                                  "(?:were|was) not imported\\.$"))
+                        .match(desk.promptTexts().first());
+        QVERIFY2(stopped.hasMatch(), qPrintable(desk.promptTexts().first()));
+        const int applied = rows - QLocale().toInt(stopped.captured(1));
+        QVERIFY(applied > 0);
+        QVERIFY(applied < rows);
+        QCOMPARE(connectors, std::min(applied, pairs));
+        QCOMPARE(desk.promptTexts().first(),
+                 importResult(connectors, 0, applied - connectors) + stopped.captured(0));
+    }
+
+    // What else changes the schedule view while a long import runs reaches the table too:
+    // another connector added meanwhile is listed with the import's, each connector of the
+    // schedule once; another schedule selected meanwhile stops the import, and the table
+    // shows that schedule.
+    void otherChangesDuringALongImport_data()
+    {
+        QTest::addColumn<bool>("selectOther");
+        QTest::newRow("another connector") << false;
+        QTest::newRow("another schedule selected") << true;
+    }
+
+    void otherChangesDuringALongImport()
+    {
+        QFETCH(bool, selectOther);
+        // Rows enough for several visits however fast the machine: of distinct pairs, each
+        // adding a connector.
+        const int rows = 50000;
+        const int anchors = 240;
+        Desk desk;
+        QStringList names;
+        for (int anchor = 0; anchor < anchors; ++anchor)
+            names.append(QStringLiteral("N%1").arg(anchor, 3, 10, QLatin1Char('0')));
+        desk.anchors(names);
+        TDOASchedule *otherSchedule = desk.project.addSchedule(QStringLiteral("Other"), false);
+        TDOAFixture::addConnector(*otherSchedule, "N001", "N002", "3", 2);
+        desk.tdoa()->selectSchedule(desk.schedule);
+        WizardScript wizard;
+        for (int row = 0; row < rows; ++row) {
+            const int source = row % anchors;
+            const int destination = (source + 1 + row / anchors) % anchors;
+            wizard.rows.append(Row{{"Source", names.at(source)}, {"Destination", names.at(destination)},
+                                   {"Slot", QString::number(row % 200)}, {"Dimension", "2"}});
+        }
+        bool armed = false;
+        bool changed = false;
+        const QMetaObject::Connection arming =
+                QObject::connect(desk.tdoa(), &TDOAModel::NotifyScheduleItemEvent, &desk.window, [&] {
+                    if (armed)
+                        return;
+                    armed = true;
+                    QTimer::singleShot(0, &desk.window, [&] {
+                        changed = true;
+                        if (selectOther) {
+                            desk.tdoa()->selectSchedule(otherSchedule);
+                            return;
+                        }
+                        auto *other = new TDOAScheduleItem(nullptr);
+                        other->insert("src_uid", "N000");
+                        other->insert("dst_uid", "N000");
+                        other->insert("dimension", 0);
+                        other->setSlot("1");
+                        desk.tdoa()->insertScheduleItem(other);
+                    });
+                });
+        if (!selectOther)
+            desk.prompts.answerMessage(QMessageBox::Ok);
+        desk.view->onImport();
+        QObject::disconnect(arming);
+
+        QVERIFY(changed);
+        TDOASchedule *shown = selectOther ? otherSchedule : desk.schedule;
+        if (!selectOther) {
+            QCOMPARE(desk.promptTexts(), QStringList{importResult(rows, 0)});
+            QCOMPARE(shown->getItems().size(), rows + 1);
+        } else {
+            QVERIFY(desk.prompts.calls().isEmpty());
+            QVERIFY(desk.schedule->getItems().size() < rows);
+        }
+        const QList<TDOAScheduleItem *> items = shown->getItems();
+        QCOMPARE(desk.model()->recordCount(), items.size());
+        for (TDOAScheduleItem *item : items)
+            QVERIFY(desk.model()->findDataRow(item) >= 0);
     }
 
     // Questions run an event loop: a schedule selected meanwhile takes nothing, and neither

@@ -31,18 +31,39 @@ inline qint64 processCpuNs()
     return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-// The memory this process holds in RAM now (its resident set), in bytes; 0 where the system
-// does not say.
-inline qint64 processResidentBytes()
+// A size the process's status file gives in kB ("VmRSS:   12345 kB"), in bytes; 0 where the
+// system does not say. (unistd.h's page size would clash with the program's own namespaces
+// named like its functions.)
+inline qint64 processStatusBytes(const QByteArray &field)
 {
-    // The status file gives it in kB ("VmRSS:   12345 kB"); unistd.h's page size would
-    // clash with the program's own namespaces named like its functions.
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
     }
     return 0;
+}
+
+// The memory this process holds in RAM now (its resident set), in bytes; 0 where the system
+// does not say.
+inline qint64 processResidentBytes()
+{
+    return processStatusBytes("VmRSS:");
+}
+
+// The most this process has held in RAM since it started or since resetProcessPeakResident,
+// in bytes; 0 where the system does not say.
+inline qint64 processPeakResidentBytes()
+{
+    return processStatusBytes("VmHWM:");
+}
+
+// Starts the peak of processPeakResidentBytes afresh from what the process holds now (Linux).
+inline void resetProcessPeakResident()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
 }

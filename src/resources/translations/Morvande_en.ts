@@ -9326,6 +9326,16 @@ The import was stopped: the last %Ln rows of the file were not imported.</numeru
     </message>
     <message numerus="yes">
         <source>
+%Ln rows repeated the source and destination of an earlier row: each pair has one connector, with the values of its last row.</source>
+        <translation>
+            <numerusform>
+%Ln row repeated the source and destination of an earlier row: each pair has one connector, with the values of its last row.</numerusform>
+            <numerusform>
+%Ln rows repeated the source and destination of an earlier row: each pair has one connector, with the values of its last row.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>
 %Ln items skipped because of wrong values (see log).</source>
         <translation>
             <numerusform>
