@@ -124,4 +124,6 @@ private:
     std::atomic<int> m_awaitedId{0};
     bool m_refresh = false;
     mutable QMutex m_mutex;
+    // The network manager's replies to this client, cut by the destructor itself.
+    QMetaObject::Connection m_replies;
 };
