@@ -19,6 +19,7 @@
 #include "network/ierror.h"
 #include "network/networkmanager.h"
 #include "network/websocket.h"
+#include "storage/itransfer.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -410,6 +411,9 @@ void Document::onRequestReplyNodes(const IProperties &reply)
 
 void Document::onRequestReplyImage(const IProperties &reply)
 {
+    // The plan's image is written into the plan, which a job may be reading.
+    if (holdLiveData([this, reply] { onRequestReplyImage(reply); }))
+        return;
     const QString uid = reply.value(QStringLiteral("parameters")).toHash().value(KeyUid).toString();
     FloorPlan *plan = m_placeModel->findFloorPlanByUID(uid);
     if (!plan)
@@ -587,6 +591,36 @@ void Document::onReceiveNotify(const QJsonObject &message)
         Log::log(LogDebug, QStringLiteral("Stream announced a new token (%1 characters)").arg(token.size()),
                  QStringLiteral("onReceiveNotify"), __LINE__);
     }
+}
+
+// --- live data -------------------------------------------------------------------------------
+
+bool Document::holdLiveData(const std::function<void()> &work)
+{
+    // The held work itself, written now at the job's steady point.
+    if (m_applyingHeldLiveData)
+        return false;
+    if (m_heldLiveData.isEmpty() && !ITransfer::isChangingDocument(this))
+        return false;
+    m_heldLiveData.append(work);
+    if (m_heldLiveData.size() == 1) {
+        const QPointer<Document> self(this);
+        ITransfer::runWhenSteady(this, [self] {
+            if (self)
+                self->applyHeldLiveData();
+        });
+    }
+    return true;
+}
+
+void Document::applyHeldLiveData()
+{
+    m_applyingHeldLiveData = true;
+    while (!m_heldLiveData.isEmpty()) {
+        const std::function<void()> work = m_heldLiveData.takeFirst();
+        work();
+    }
+    m_applyingHeldLiveData = false;
 }
 
 // --- neighbour store -------------------------------------------------------------------------

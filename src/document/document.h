@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QVariant>
 
+#include <functional>
+
 class Anchor;
 class CoverageModel;
 class DataNode;
@@ -122,6 +124,14 @@ public:
     void closeWebSocket();
     WebSocket *getWebSocket() const;
 
+    // Live data (the stream's reports, a loader's values, a downloaded floor-plan image) is
+    // written into the items on the GUI thread. While a job reads or changes the items on a
+    // thread of its own (ITransfer::isChangingDocument), such a write waits for the job's next
+    // steady point, or its end, and the writes after it wait behind it, so that they keep
+    // their order: holdLiveData takes work and returns true then; false means "write now".
+    // Called on the document's thread.
+    bool holdLiveData(const std::function<void()> &work);
+
     // Anchors' neighbour records by anchor uid: {"anchors": [{"uid", ...}, ...]}.
     QJsonDocument getNeighbors() const;
     void addNeighbors(const QJsonDocument &document);
@@ -147,6 +157,7 @@ private:
     void onStreamAccessRefused(const QString &message);
     void repairStreamAccess(const QString &message);
     void addNeighborsLocked(const QJsonDocument &document);
+    void applyHeldLiveData();
 
     static int m_global_number;
     int m_number = 0;
@@ -169,4 +180,7 @@ private:
     QString m_streamRepairToken;
     bool m_streamRepairing = false;
     QHash<QString, QJsonObject> m_neighbors;
+    // Live data held for a job (holdLiveData), in arrival order; GUI thread only.
+    QList<std::function<void()>> m_heldLiveData;
+    bool m_applyingHeldLiveData = false;
 };

@@ -19,18 +19,22 @@ void DocumentsManager::Shut()
 
 Document *DocumentsManager::getCurrentDocument() const
 {
+    QMutexLocker lock(&m_mutex);
     return m_current.data();
 }
 
 void DocumentsManager::setCurrentDocument(Document *document)
 {
     // Closing the current document empties its places: making it current again must not.
-    if (document == m_current)
+    Document *previous = getCurrentDocument();
+    if (document == previous)
         return;
-    Document *previous = m_current.data();
     if (previous)
         previous->close();
-    m_current = document;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_current = document;
+    }
     if (document)
         document->open();
     emit CurrentDocumentChanged(document, previous);

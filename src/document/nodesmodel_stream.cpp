@@ -1,4 +1,6 @@
 // The nodes model: what the live stream and the parameter loader report about the nodes.
+// While a job works on the project's items on its own thread, these reports wait for it
+// (Document::holdLiveData).
 #include "document/nodesmodel.h"
 
 #include "common/clock.h"
@@ -12,6 +14,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QThread>
+
+#include <functional>
 
 namespace {
 const QLatin1String kParamsKey("params");
@@ -30,6 +34,14 @@ QJsonObject notificationData(const QJsonObject &message)
 QString indentedJson(const QJsonObject &object)
 {
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented));
+}
+
+// Whether the document holds the live write back for a job that works on its items on a
+// thread of its own (Document::holdLiveData); the model is the document's child.
+bool heldForJob(QObject *parent, const std::function<void()> &work)
+{
+    auto *document = qobject_cast<Document *>(parent);
+    return document && document->holdLiveData(work);
 }
 }
 
@@ -98,6 +110,8 @@ DataNode *NodesModel::heardNode(const QJsonObject &data)
 
 void NodesModel::onReceiveParam(const QJsonObject &message)
 {
+    if (heldForJob(parent(), [this, message] { onReceiveParam(message); }))
+        return;
     const QJsonObject data = notificationData(message);
     DataNode *node = heardNode(data);
     if (!node)
@@ -125,6 +139,8 @@ void NodesModel::onLoaderHandleByMac(const QString &mac, const QString &key, con
             Qt::QueuedConnection);
         return;
     }
+    if (heldForJob(parent(), [this, mac, key, value] { onLoaderHandleByMac(mac, key, value, false); }))
+        return;
     if (DataNode *node = findNodeByMac(mac))
         onLoaderHandleByNode(node, key, value, false);
 }
@@ -144,12 +160,20 @@ void NodesModel::onLoaderHandleByNode(DataNode *node, const QString &key, const 
     }
     if (!node)
         return;
+    // Held, the node may be gone by the time the value is written: it must still be registered.
+    if (heldForJob(parent(), [this, node, key, value] {
+            if (m_nodes.getAllNodes().contains(node))
+                onLoaderHandleByNode(node, key, value, false);
+        }))
+        return;
     if (applyParameter(node, key, value))
         emit ParameterReceived(node, key, value, true);
 }
 
 void NodesModel::onReceivePos(const QJsonObject &message)
 {
+    if (heldForJob(parent(), [this, message] { onReceivePos(message); }))
+        return;
     const QJsonObject data = notificationData(message);
     DataNode *node = heardNode(data);
     if (!node)
@@ -162,6 +186,8 @@ void NodesModel::onReceivePos(const QJsonObject &message)
 
 void NodesModel::onReceiveNotify(const QJsonObject &message)
 {
+    if (heldForJob(parent(), [this, message] { onReceiveNotify(message); }))
+        return;
     const QJsonObject data = notificationData(message);
     if (data.isEmpty())
         return;
@@ -220,6 +246,8 @@ void NodesModel::onReceiveNotify(const QJsonObject &message)
 
 void NodesModel::onReceiveNodes(QJsonObject reply)
 {
+    if (heldForJob(parent(), [this, reply] { onReceiveNodes(reply); }))
+        return;
     const QJsonArray list = reply.value(QLatin1String("nodes")).toArray();
     if (list.isEmpty())
         return;

@@ -31,8 +31,14 @@ void GraphicsGroupManager::updateData(QVector<Group> &groups)
     // Tested under the lock so that an input cannot slip in after the worker took the
     // previous one and be wiped unseen by the next setGuiUpdated.
     QMutexLocker locker(&m_mutex);
-    if (!m_guiUpdated || m_stopRequested)
+    if (m_stopRequested)
         return;
+    if (!m_guiUpdated) {
+        // A pass took the previous input after the scene asked guiUpdated(): this newer one
+        // is asked for again once that pass's result has been applied.
+        m_needReupdate = true;
+        return;
+    }
     if (!groups.isSharedWith(m_pending))
         m_pending = groups;
 }

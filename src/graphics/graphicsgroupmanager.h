@@ -63,6 +63,8 @@ public:
     void stop();
     // Takes the scene's latest input unless a pass is running or its result not yet applied
     // (or the manager is stopped); a newer input replaces one that has not been taken yet.
+    // An input refused for a pass records that a regroup is wanted (needReupdate), as
+    // guiUpdated() does.
     void updateData(QVector<Group> &groups);
     // The scene has applied the last result: the next input may come.
     void setGuiUpdated();

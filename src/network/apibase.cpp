@@ -63,11 +63,20 @@ ApiBase::ApiBase(Document *document, QObject *parent)
             Qt::ConnectionType(Qt::AutoConnection | Qt::UniqueConnection));
     connect(this, &ApiBase::AbandonRequest, manager, &NetworkManager::onAbandonRequest,
             Qt::ConnectionType(Qt::AutoConnection | Qt::UniqueConnection));
-    connect(manager, &NetworkManager::RequestReply, this, &ApiBase::onRequestReply,
-            Qt::ConnectionType(Qt::AutoConnection | Qt::UniqueConnection));
+    m_replies = connect(manager, &NetworkManager::RequestReply, this, &ApiBase::onRequestReply,
+                        Qt::ConnectionType(Qt::AutoConnection | Qt::UniqueConnection));
 }
 
-ApiBase::~ApiBase() = default;
+ApiBase::~ApiBase()
+{
+    // The network manager may be delivering a reply to every client at this moment, from
+    // the GUI thread, while this client goes with its job's thread. The connection is cut
+    // here, before the object is torn down: the emission in flight then drops its delivery
+    // to this client and releases what it holds of the connection, which Qt 5 does not do
+    // for a connection that the receiver's own destruction cuts (its slot object stays
+    // allocated for the life of the program). Replies already queued go with the object.
+    disconnect(m_replies);
+}
 
 void ApiBase::setDocument(Document *document)
 {

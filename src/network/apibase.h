@@ -140,4 +140,6 @@ private:
     QString m_certificatePin;
     QString m_peerCertificate;
     mutable QMutex m_mutex;
+    // The network manager's replies to this client, cut by the destructor itself.
+    QMetaObject::Connection m_replies;
 };

@@ -24,6 +24,8 @@
 #include <QThread>
 #include <QUrl>
 
+#include <functional>
+
 const QString ApiProject::ApiWshost = QStringLiteral("api/wshost");
 const QString ApiProject::ApiPackages = QStringLiteral("api/packages.json");
 const QString ApiProject::ApiCompanies = QStringLiteral("api/companies/");
@@ -47,6 +49,17 @@ QString hostPart(const QString &address)
 QString general(const char *text)
 {
     return QCoreApplication::translate("QObject", text);
+}
+
+// Runs work that changes a project's item on the GUI thread, which owns the items, and waits
+// for it. A job's thread calls it; the job's window serves the GUI thread's events meanwhile.
+void onGuiThread(const std::function<void()> &work)
+{
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() == application->thread())
+        work();
+    else
+        QMetaObject::invokeMethod(application, work, Qt::BlockingQueuedConnection);
 }
 }
 
@@ -308,10 +321,13 @@ ApiError ApiProject::insertItem(T *item)
         accepted = temporary.parse(created);
         if (accepted) {
             // The answer is the item's content; what the item still owes (its association,
-            // kept among the change flags) is not the server's to reset.
-            const int flags = item->getChangedFlags();
-            item->set(&temporary);
-            item->setChangedFlags(flags);
+            // kept among the change flags) is not the server's to reset. A job's thread has
+            // the content replaced on the GUI thread, which draws the item meanwhile.
+            onGuiThread([item, &temporary] {
+                const int flags = item->getChangedFlags();
+                item->set(&temporary);
+                item->setChangedFlags(flags);
+            });
         }
     }
     if (!accepted)

@@ -91,6 +91,7 @@ NodeRangesLoader::NodeRangesLoader(QObject *parent, const QList<DataNode *> &nod
         ++list.count[mac];
         ++list.size;
     };
+    QSet<QString> macs;
     for (DataNode *node : nodes) {
         if (!node)
             continue;
@@ -105,8 +106,10 @@ NodeRangesLoader::NodeRangesLoader(QObject *parent, const QList<DataNode *> &nod
             parameters->remove(KeyRangeReport);
             append(node->isNewRangeReport() ? newRanges : oldRanges, mac);
         }
-        m_nodes.insert(mac, node);
+        macs.insert(mac);
     }
+    m_macs = QStringList(macs.cbegin(), macs.cend());
+    m_macs.sort();
     connect(DocumentsManager::Instance(), &DocumentsManager::CurrentDocumentChanged, this,
             &NodeRangesLoader::onCurrentDocumentChanged);
 
@@ -261,12 +264,12 @@ Document *NodeRangesLoader::document() const
 
 QStringList NodeRangesLoader::getNodeMacs() const
 {
-    return m_nodes.keys();
+    return m_macs;
 }
 
 int NodeRangesLoader::getNodesCount() const
 {
-    return m_nodes.size();
+    return m_macs.size();
 }
 
 int NodeRangesLoader::listIndex(eOptions option)
@@ -365,7 +368,7 @@ void NodeRangesLoader::emitProgress()
     int total = 0;
     {
         QMutexLocker lock(&m_mutex);
-        total = m_nodes.size();
+        total = m_macs.size();
         neighbors = qMax(0, total - m_lists[0].size);
         ranges = qMax(0, total - m_lists[1].size - m_lists[2].size);
     }
@@ -392,6 +395,43 @@ void NodeRangesLoader::endWaitLocked()
     // runs, and it dies with the loop, so it can never end a later wait.
     if (m_waitLoop)
         QMetaObject::invokeMethod(m_waitLoop, "quit", Qt::QueuedConnection);
+}
+
+void NodeRangesLoader::endGroupWaitLocked()
+{
+    // A hand-over ends when its work has run, never at an answer of the stream.
+    if (m_handOverWaited == 0)
+        endWaitLocked();
+}
+
+bool NodeRangesLoader::handOver(const std::function<void()> &work)
+{
+    QEventLoop loop;
+    quint64 ticket = 0;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_break)
+            return false;
+        ticket = ++m_handOvers;
+        m_handOverWaited = ticket;
+        m_waitLoop = &loop;
+    }
+    // The loader lives on the GUI thread: the work runs there, between two of its events.
+    QMetaObject::invokeMethod(
+        this,
+        [this, work, ticket] {
+            if (!isBreak())
+                work();
+            QMutexLocker lock(&m_mutex);
+            if (m_handOverWaited == ticket)
+                endWaitLocked();
+        },
+        Qt::QueuedConnection);
+    loop.exec();
+    QMutexLocker lock(&m_mutex);
+    m_handOverWaited = 0;
+    m_waitLoop = nullptr;
+    return !m_break;
 }
 
 void NodeRangesLoader::run()
@@ -527,7 +567,7 @@ void NodeRangesLoader::onReceiveParam(const QJsonObject &message)
              QStringLiteral("onReceiveParam"), __LINE__);
     QMutexLocker lock(&m_mutex);
     if (m_lists[listIndex(Neighbors)].size == 0 && m_lists[listIndex(NewRanges)].size == 0)
-        endWaitLocked();
+        endGroupWaitLocked();
 }
 
 void NodeRangesLoader::onReceiveRange(const QJsonObject &message)
@@ -572,10 +612,10 @@ void NodeRangesLoader::onReceiveRange(const QJsonObject &message)
 
     QMutexLocker lock(&m_mutex);
     if (m_pending.remove(mac) && m_pending.isEmpty())
-        endWaitLocked();
+        endGroupWaitLocked();
 }
 
-// --- database step (worker thread) ----------------------------------------------------------
+// --- database step: the reads on the worker thread, the merges on the GUI thread ------------
 
 void NodeRangesLoader::loadNeighbors()
 {
@@ -586,9 +626,11 @@ void NodeRangesLoader::loadNeighbors()
         ApiProject project(document());
         ClientRegistration registration(this, &project);
         ApiError error;
-        // A failed read leaves an answer that settles nothing.
-        updateNeighbors(project.getNeighborsCollection(m_areaUid, &error));
+        const QJsonDocument answer = project.getNeighborsCollection(m_areaUid, &error);
         if (stopOnRefusal(error))
+            return;
+        // A failed read settles nothing: the stored parameters are read all the same.
+        if (error.getLevel() == ApiError::NoError && !handOver([this, answer] { updateNeighbors(answer); }))
             return;
     }
     const QList<QStringList> groups = generateMacs(macs, kDatabaseGroupSize);
@@ -600,11 +642,11 @@ void NodeRangesLoader::loadNeighbors()
             m_parameters->awaitRequestSavedParameters(group, QStringList{KeyNbrs}, false, &error);
         if (stopOnRefusal(error) || isBreak())
             return;
-        if (error.getLevel() == ApiError::NoError)
-            updateNeighbors(answer);
-        else
+        if (error.getLevel() != ApiError::NoError)
             Log::log(LogError, QStringLiteral("Request saved neighbors: %1").arg(error.getMessage()),
                      QStringLiteral("loadNeighbors"), __LINE__);
+        else if (!handOver([this, answer] { updateNeighbors(answer); }))
+            return;
     }
 }
 
@@ -612,18 +654,20 @@ void NodeRangesLoader::loadRanges()
 {
     if (getParamsCount(NewRanges) == 0 && getParamsCount(OldRanges) == 0)
         return;
+    // False once the run is to end.
     const auto apply = [this](const QJsonDocument &answer, const ApiError &error) {
+        if (stopOnRefusal(error) || isBreak())
+            return false;
         if (error.getLevel() == ApiError::NoError)
-            updateRanges(answer);
-        else
-            Log::log(LogError, QStringLiteral("Request saved ranges: %1").arg(error.getMessage()),
-                     QStringLiteral("loadRanges"), __LINE__);
+            return handOver([this, answer] { updateRanges(answer); });
+        Log::log(LogError, QStringLiteral("Request saved ranges: %1").arg(error.getMessage()),
+                 QStringLiteral("loadRanges"), __LINE__);
+        return true;
     };
     if (!m_areaUid.isEmpty()) {
         ApiError error;
         const QJsonDocument answer = m_parameters->awaitRequestSavedRanges(m_areaUid, &error);
-        if (!stopOnRefusal(error) && !isBreak())
-            apply(answer, error);
+        apply(answer, error);
         return;
     }
     const QList<QStringList> groups =
@@ -633,9 +677,8 @@ void NodeRangesLoader::loadRanges()
             return;
         ApiError error;
         const QJsonDocument answer = m_parameters->awaitRequestSavedRanges(group, &error);
-        if (stopOnRefusal(error) || isBreak())
+        if (!apply(answer, error))
             return;
-        apply(answer, error);
     }
 }
 
@@ -654,13 +697,15 @@ void NodeRangesLoader::updateNeighbors(const QJsonDocument &answer)
     for (const QJsonValue &item : entries) {
         const QJsonObject entry = item.toObject();
         const QString mac = DataNode::normalizedMac(entry.value(macKey).toString());
-        if (mac.isEmpty())
+        if (mac.isEmpty() || !isParamsContain(Neighbors, mac))
             continue;
-        DataNode *node = m_nodes.value(mac);
-        if (!node || !isParamsContain(Neighbors, mac))
+        // The node as the model holds it now: it may have been replaced or removed since the
+        // loader was made.
+        DataNode *node = model->findNodeByMac(mac);
+        if (!node)
             continue;
         const QJsonValue value =
-            collection ? updateNeighborsFromCollector(node, entry) : updateNeighborsFromParameter(node, entry);
+            collection ? updateNeighborsFromCollector(model, entry) : updateNeighborsFromParameter(node, entry);
         if (value.isNull())
             continue;
         // The first accepted entry of a MAC wins; a later one finds it settled.
@@ -673,14 +718,9 @@ void NodeRangesLoader::updateNeighbors(const QJsonDocument &answer)
     }
 }
 
-QJsonValue NodeRangesLoader::updateNeighborsFromCollector(DataNode *node, const QJsonObject &entry)
+QJsonValue NodeRangesLoader::updateNeighborsFromCollector(const NodesModel *model, const QJsonObject &entry)
 {
-    Q_UNUSED(node)
     QJsonArray out;
-    Document *current = document();
-    if (!current)
-        return out;
-    const NodesModel *model = current->getNodesModel();
     const QJsonArray neighbors = entry.value(QStringLiteral("neighbors")).toArray();
     for (const QJsonValue &item : neighbors) {
         const NeighborEntry neighbor(item.toObject());
@@ -696,7 +736,7 @@ QJsonValue NodeRangesLoader::updateNeighborsFromCollector(DataNode *node, const 
     return out;
 }
 
-QJsonValue NodeRangesLoader::updateNeighborsFromParameter(DataNode *node, const QJsonObject &entry)
+QJsonValue NodeRangesLoader::updateNeighborsFromParameter(const DataNode *node, const QJsonObject &entry)
 {
     const QJsonValue stored = entry.value(KeyNbrs);
     if (!stored.isObject())
@@ -722,11 +762,11 @@ void NodeRangesLoader::updateRanges(const QJsonDocument &answer)
         const QString mac = DataNode::normalizedMac(record.value(QStringLiteral("source")).toString());
         if (mac.isEmpty())
             continue;
-        DataNode *node = model->findNodeByMac(mac);
-        if (!node)
-            continue;
         const bool isNew = isParamsContain(NewRanges, mac);
         if (!isNew && !isParamsContain(OldRanges, mac))
+            continue;
+        DataNode *node = model->findNodeByMac(mac);
+        if (!node)
             continue;
 
         // Used only when made since the node last announced itself: a node that restarted
@@ -756,15 +796,9 @@ void NodeRangesLoader::updateRanges(const QJsonDocument &answer)
         report.insert(KeyTs, stamp);
         report.insert(KeyRanges, ranges);
 
-        if (isNew) {
-            if (!takeOutstanding(NewRanges, mac))
-                continue;
-            model->onLoaderHandleByMac(mac, KeyRangeReport, report, false);
-        } else {
-            if (!takeOutstanding(OldRanges, mac))
-                continue;
-            model->onLoaderHandleByNode(node, KeyRangeReport, report, false);
-        }
+        if (!takeOutstanding(isNew ? NewRanges : OldRanges, mac))
+            continue;
+        model->onLoaderHandleByNode(node, KeyRangeReport, report, false);
         emitProgress();
         Log::log(LogDebug, QStringLiteral("Update Ranges (from DB): MAC = %1").arg(mac),
                  QStringLiteral("updateRanges"), __LINE__);

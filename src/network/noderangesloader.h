@@ -5,7 +5,6 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
-#include <QMap>
 #include <QMutex>
 #include <QPointer>
 #include <QSet>
@@ -13,10 +12,13 @@
 #include <QStringList>
 #include <QThread>
 
+#include <functional>
+
 class ApiBase;
 class ApiParameters;
 class IError;
 class DataNode;
+class NodesModel;
 class Document;
 class QEventLoop;
 class WebSocket;
@@ -28,15 +30,20 @@ class QJsonDocument;
 // three passes of request groups; the nodes answer on the server's stream. Every value ends
 // among the node's parameters in the nodes model.
 //
-// The loader is created, owned and deleted on the GUI thread; run() and the database step
-// work on the worker thread, the two stream slots on the GUI thread, which alone follows the
-// document's stream (a run hears the answers of a stream reopened while it works). One lock guards the
-// break flag, the outstanding lists, the pending set, the open wait and the run's REST
-// clients; it is never held while a signal is emitted or a request is made.
+// The loader is created, owned and deleted on the GUI thread; run() and the database step's
+// reads work on the worker thread, the two stream slots on the GUI thread, which alone follows
+// the document's stream (a run hears the answers of a stream reopened while it works). The
+// worker never touches the nodes model or a node, which the GUI thread changes at any moment
+// (the stream's new nodes, announcements and parameters, a refresh, a commit's deletions):
+// it knows the nodes by the MACs taken when the loader was made, and hands each answer the
+// server stored back to the GUI thread, which merges it into the nodes as they are then
+// (their addresses and ages included) while the worker waits. One lock guards the break flag,
+// the outstanding lists, the pending set, the open wait and the run's REST clients; it is
+// never held while a signal is emitted or a request is made.
 //
-// The worker never waits for the GUI thread: a stop (or the destruction, or another document
-// becoming current) ends the wait in progress and the blocking read in progress at once, so
-// the GUI thread may wait for the run to return.
+// Every wait of the worker, the hand-over of a stored answer included, ends at a stop (or the
+// destruction, or another document becoming current), and so does the blocking read in
+// progress: the GUI thread may wait for the run to return.
 class NodeRangesLoader : public QThread
 {
     Q_OBJECT
@@ -75,10 +82,11 @@ public:
 
     void emitProgress();
 
-    // The database step's merging of the server's answers.
+    // The database step's merging of the server's answers into the nodes model, on the GUI
+    // thread (the run hands its answers over to it).
     void updateNeighbors(const QJsonDocument &answer);
-    QJsonValue updateNeighborsFromCollector(DataNode *node, const QJsonObject &entry);
-    QJsonValue updateNeighborsFromParameter(DataNode *node, const QJsonObject &entry);
+    QJsonValue updateNeighborsFromCollector(const NodesModel *model, const QJsonObject &entry);
+    QJsonValue updateNeighborsFromParameter(const DataNode *node, const QJsonObject &entry);
     void updateRanges(const QJsonDocument &answer);
 
     // Test seams: group waits last calcInterval() / divisor (the log still names the full
@@ -119,8 +127,12 @@ private:
     QStringList outstandingCopy(eOptions option);
     // Removes every occurrence under the lock; true when the MAC was outstanding.
     bool takeOutstanding(eOptions option, const QString &mac);
-    // Under the lock: ends the open wait, if any.
+    // Under the lock: ends the open wait, if any; the second form only a request group's.
     void endWaitLocked();
+    void endGroupWaitLocked();
+    // From the worker: runs work on the GUI thread and waits until it has run. A stop ends the
+    // wait at once, and work that has not begun by then never runs; false after a stop.
+    bool handOver(const std::function<void()> &work);
     void stopLocked();
     // Stops the run on a refused read (ApiBase::isRefusal), keeping why; true when it did.
     bool stopOnRefusal(const IError &error);
@@ -143,7 +155,8 @@ private:
     QPointer<Document> m_document;
     ApiParameters *m_parameters = nullptr;
     Outstanding m_lists[3];
-    QMap<QString, DataNode *> m_nodes;
+    // The MACs of the loader's nodes, in ascending order; fixed when it is made.
+    QStringList m_macs;
     // Set by a stop, the destruction or another document becoming current, whenever it
     // comes: a run that has not begun yet ends at once.
     bool m_break = false;
@@ -151,6 +164,9 @@ private:
     mutable QMutex m_mutex;
     QSet<QString> m_pending;
     QEventLoop *m_waitLoop = nullptr;
+    // The hand-over the open wait is for (0: none), so that a late one never ends another wait.
+    quint64 m_handOverWaited = 0;
+    quint64 m_handOvers = 0;
     QList<ApiBase *> m_clients;
     int m_options = 0;
     int m_totalAnchors = 0;

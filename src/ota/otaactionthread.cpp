@@ -2,6 +2,7 @@
 
 #include "common/utils.h"
 #include "document/datanode.h"
+#include "document/document.h"
 #include "document/documentsmanager.h"
 #include "network/apibase.h"
 #include "network/apiparameters.h"
@@ -98,6 +99,9 @@ void OTAActionThread::start(const QList<DataNode *> &nodes, const QVariant &argu
     }
     m_argument = argument;
     m_command = std::move(command);
+    // The document whose server the run talks to, taken here: the registry of the current
+    // document is the GUI thread's. The project's close stops and waits for the run first.
+    m_document = DocumentsManager::Instance()->getCurrentDocument();
     QThread::start(QThread::InheritPriority);
 }
 
@@ -121,7 +125,7 @@ void OTAActionThread::setErrors(const QString &errors)
 void OTAActionThread::run()
 {
     setErrors(QString());
-    Document *document = DocumentsManager::Instance()->getCurrentDocument();
+    Document *document = m_document;
     if (!document || !m_command)
         return;
     ApiParameters client(document);

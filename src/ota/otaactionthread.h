@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QMutex>
+#include <QPointer>
 #include <QString>
 #include <QThread>
 #include <QVariant>
@@ -16,6 +17,7 @@
 
 class ApiParameters;
 class DataNode;
+class Document;
 
 // Runs one node command of the firmware update over a list of nodes, one after the other,
 // on its own thread: makes nodes passive, has them load the firmware from the gateway, a
@@ -24,8 +26,9 @@ class DataNode;
 // "<MAC>: <message>" per failed node.
 //
 // start() copies what the commands need (the firmware's GIT, CRC and size, each node's MAC
-// and parent address), so the run never reads the window's record or the nodes. stop()
-// also ends the exchange in flight; a stopped run reports no errors.
+// and parent address) and takes the current document, so the run never reads the window's
+// record, the nodes or the registry of the current document. stop() also ends the exchange
+// in flight; a stopped run reports no errors.
 class OTAActionThread : public QThread
 {
     Q_OBJECT
@@ -70,6 +73,7 @@ private:
     WorkerStop m_stop;
     mutable QMutex m_mutex; // guards m_errors
     QString m_errors;
+    QPointer<Document> m_document;
     QList<Target> m_targets;
     QVariant m_argument;
     Command m_command;

@@ -53,7 +53,8 @@ OTAAutoProcess::OTAAutoProcess(QObject *parent, const QList<DataNode *> &nodes, 
             before.append(host.toObject().value(kFwStr).toVariant().toString());
         node->insert(kFirmwareFrom, before);
     }
-    if (Document *document = DocumentsManager::Instance()->getCurrentDocument()) {
+    m_document = DocumentsManager::Instance()->getCurrentDocument();
+    if (Document *document = m_document) {
         NodesModel *model = document->getNodesModel();
         connect(model, &NodesModel::ParameterReceived, this,
                 [this](DataNode *node, QString key, QJsonValue value, bool) { onParameterReceived(node, key, value); });
@@ -236,7 +237,7 @@ void OTAAutoProcess::logError(const QString &text, const QString &source) const
 bool OTAAutoProcess::openClient()
 {
     closeClient();
-    Document *document = DocumentsManager::Instance()->getCurrentDocument();
+    Document *document = m_document;
     if (!document)
         return false;
     m_client = new ApiParameters(document);

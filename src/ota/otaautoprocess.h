@@ -8,6 +8,7 @@
 #include <QList>
 #include <QMap>
 #include <QMutex>
+#include <QPointer>
 #include <QPair>
 #include <QSet>
 #include <QString>
@@ -17,6 +18,7 @@
 class ApiParameters;
 class IError;
 class DataNode;
+class Document;
 class NodesModel;
 
 // The automatic firmware update: a worker thread that brings every component of a firmware
@@ -265,6 +267,9 @@ private:
     QSet<QString> m_blackNodes;
     QSet<QString> m_blackPairs;
     ApiParameters *m_client = nullptr;
+    // The document current when the process was made: its nodes model is followed, and its
+    // server asked. Taken on the GUI thread; the registry of the current document is its own.
+    QPointer<Document> m_document;
     bool m_gatewayCache = false;
     mutable QMutex m_lock; // the action, the lists and the snapshots
     // Written by the const commands too, when the server refuses them (checkRefusal).

@@ -6,7 +6,6 @@
 #include "common/utils.h"
 #include "document/datanode.h"
 #include "document/document.h"
-#include "document/documentsmanager.h"
 #include "document/nodesmodel.h"
 #include "network/apiparameters.h"
 
@@ -308,7 +307,7 @@ void OTAAutoProcess::loadNeighbors(const QStringList &macs)
 {
     if (macs.isEmpty() || !m_client)
         return;
-    Document *document = DocumentsManager::Instance()->getCurrentDocument();
+    Document *document = m_document;
     if (!document)
         return;
     NodesModel *model = document->getNodesModel();

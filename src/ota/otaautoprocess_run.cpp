@@ -4,7 +4,7 @@
 
 #include "common/log.h"
 #include "document/datanode.h"
-#include "document/documentsmanager.h"
+#include "document/document.h"
 
 #include <QJsonObject>
 #include <QMutexLocker>
@@ -22,7 +22,7 @@ enum PhaseResult { EndLoading = 0, NextIteration = 1, NextPhase = 2 };
 
 void OTAAutoProcess::run()
 {
-    if (!DocumentsManager::Instance()->getCurrentDocument()) {
+    if (!m_document) {
         logError(QStringLiteral("OTAAutoProcess::run() : document is null"), QStringLiteral("run"));
         return;
     }

@@ -74,10 +74,14 @@ bool messageToRow(const QJsonObject &message, const QStringList &channels, IProp
 
 WebSocketData::WebSocketData(QObject *parent, WebSocket *socket, const QStringList &channels)
     : QThread(parent)
-    , m_socket(socket)
     , m_channels(channels)
     , m_running(this, [this] { stop(); }, RunningJobs::UntilProgramEnds)
 {
+    // Made here, on the thread both objects live on: the worker never touches the socket,
+    // which the stream's owner may close and delete at any moment. The messages are parsed
+    // on this object's thread too, never on the worker.
+    if (socket)
+        connect(socket, &WebSocket::ReceiveRaw, this, &WebSocketData::onReceiveRaw, Qt::QueuedConnection);
 }
 
 WebSocketData::~WebSocketData()
@@ -94,6 +98,9 @@ void WebSocketData::setChannels(const QStringList &channels)
 
 void WebSocketData::onReceiveRaw(QJsonObject message)
 {
+    // Once the loop is told to end nothing takes the rows any more.
+    if (m_stopRequested.load(std::memory_order_acquire))
+        return;
     QStringList channels;
     {
         QMutexLocker locker(&m_mutex);
@@ -108,12 +115,6 @@ void WebSocketData::onReceiveRaw(QJsonObject message)
 
 void WebSocketData::run()
 {
-    // Queued to this object's own thread: messages are parsed where the stream client
-    // lives, never on this worker.
-    const QPointer<WebSocket> socket = m_socket;
-    if (socket)
-        connect(socket, &WebSocket::ReceiveRaw, this, &WebSocketData::onReceiveRaw, Qt::QueuedConnection);
-
     while (!m_stopRequested.load(std::memory_order_acquire)) {
         PropetiesList batch;
         {
@@ -124,7 +125,4 @@ void WebSocketData::run()
             emit ReceiveItems(batch);
         msleep(BatchIntervalMs);
     }
-
-    if (socket)
-        disconnect(socket, &WebSocket::ReceiveRaw, this, &WebSocketData::onReceiveRaw);
 }

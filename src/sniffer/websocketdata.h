@@ -6,7 +6,6 @@
 #include <QJsonObject>
 #include <QList>
 #include <QMutex>
-#include <QPointer>
 #include <QStringList>
 #include <QThread>
 
@@ -33,7 +32,8 @@ public:
 
     static constexpr unsigned long BatchIntervalMs = 500;
 
-    // Listens to socket (not owned) for the channels named (without "#") once started.
+    // Listens to socket (not owned) for the channels named (without "#"); the rows go out in
+    // batches once started.
     WebSocketData(QObject *parent, WebSocket *socket, const QStringList &channels);
     // Ends the loop and waits for it, which takes up to one batch interval.
     ~WebSocketData() override;
@@ -57,7 +57,6 @@ private:
     // Set by stop() and the destructor only, never cleared: a loop that has not begun yet
     // must still see it, which a flag raised by the loop itself would overwrite.
     std::atomic<bool> m_stopRequested{false};
-    QPointer<WebSocket> m_socket;
     QMutex m_mutex;
     PropetiesList m_pending;
     QStringList m_channels;

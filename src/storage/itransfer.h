@@ -61,9 +61,10 @@ public:
     virtual void onStarted();
     virtual void onFinished();
 
-    // Whether a server job is under way on the document: it changes the items from its own
-    // thread (flags, uids, server answers), so a reader on the GUI thread that walks them all,
-    // as the auto-save does, goes through runWhenSteady.
+    // Whether a job works on the document's items from its own thread: a server job changes
+    // them (flags, uids, server answers), a save to a file reads them all. A reader on the GUI
+    // thread that walks them all, as the auto-save does, and a writer of live data
+    // (Document::holdLiveData) go through runWhenSteady.
     static bool isChangingDocument(const Document *document);
     // Runs work on the document's (GUI) thread at a moment when no server job has anything of
     // the document half done: at once when none runs on it; otherwise at the job's next point
@@ -175,6 +176,10 @@ protected:
     // (the document has no crash copy, or the write failed).
     bool writeCrashCopy();
 
+    // Counts the job in isChangingDocument (on) or no longer (off); onStarted and onFinished
+    // do it for a server job, a job that only reads the items calls it itself.
+    void markChanging(bool on);
+
     // The REST client of a running server job; null outside onStarted()..onFinished().
     ApiProject *getApi() const { return m_api; }
     void setStepTotal(int total) { m_stepTotal = total; }
@@ -188,7 +193,6 @@ private:
     QString m_refusal; // set once, under m_apiMutex
     void stopOnRefusal(const ApiError &error);
     bool m_changing = false; // counted in isChangingDocument; under its lock
-    void markChanging(bool on);
     int m_stepCounter = 0;
     int m_stepTotal = 13;
     // Known to RunningJobs for the object's whole life.

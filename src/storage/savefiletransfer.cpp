@@ -111,6 +111,8 @@ void SaveFileTransfer::run()
 
     m_failed = false;
     m_removedPlaces.clear();
+    // The steps read the items on this thread: the live data waits meanwhile.
+    markChanging(true);
     bool success = true;
     {
         FileConnector connector(m_sourcePath, writePath);
@@ -163,6 +165,7 @@ void SaveFileTransfer::run()
         }
         // Otherwise the connector's destruction only closes the file that is given up.
     }
+    markChanging(false);
     if (m_failed || isBreak())
         success = false;
     if (success && !replaceDestination(writePath))

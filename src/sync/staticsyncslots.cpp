@@ -52,6 +52,9 @@ StaticSyncSlots::StaticSyncSlots(QObject *parent, const QList<Anchor *> &anchors
     , m_running(this, [this] { stop(); }, RunningJobs::UntilProjectCloses)
 {
     initAnchorMatrix();
+    // The run reads the selection's node ids, never the anchors or their nodes.
+    for (const Anchor *anchor : selected)
+        m_selectedIds.append(nodeIdOf(anchor));
 }
 
 StaticSyncSlots::~StaticSyncSlots()
@@ -393,7 +396,7 @@ void StaticSyncSlots::setResult(const Lines &lines)
 
 bool StaticSyncSlots::calculateSelected()
 {
-    const QList<quint16> selected = makeResultWithoutAnchors(m_selected);
+    const QList<quint16> selected = makeResultWithoutAnchors(m_selectedIds);
     printResult(QStringLiteral("Slots w/out selection"), m_result);
     printSet(QStringLiteral("Selection"), selected);
     if (selected.isEmpty())
@@ -412,12 +415,11 @@ bool StaticSyncSlots::calculateSelected()
     return true;
 }
 
-QList<quint16> StaticSyncSlots::makeResultWithoutAnchors(const QList<Anchor *> &selected)
+QList<quint16> StaticSyncSlots::makeResultWithoutAnchors(const QList<quint16> &selected)
 {
     m_result.clear();
     QSet<quint16> chosen;
-    for (const Anchor *anchor : selected) {
-        const quint16 id = nodeIdOf(anchor);
+    for (const quint16 id : selected) {
         const int role = getRole(id);
         if (id != 0 && m_items.contains(id) && (role == 1 || role == 2))
             chosen.insert(id);

@@ -130,7 +130,7 @@ private:
     bool calcResult(int depth, Lines &lines);
     bool canAddToLine(const QList<quint16> &line, quint16 id) const;
     void setResult(const Lines &lines);
-    QList<quint16> makeResultWithoutAnchors(const QList<Anchor *> &selected);
+    QList<quint16> makeResultWithoutAnchors(const QList<quint16> &selected);
     int findDisributorSlot(const Lines &lines, quint16 id) const;
     void addNodeToResult(quint16 id, int line);
     void addNodeToResult(quint16 id);
@@ -147,6 +147,8 @@ private:
     int m_maxLqi = 5;
     QList<Anchor *> m_anchors;
     QList<Anchor *> m_selected;
+    // The node ids of the selection, read when the object is made (0 for an anchor without one).
+    QList<quint16> m_selectedIds;
     QHash<quint16, Item> m_items;
     QList<quint16> m_masters;
     QList<quint16> m_distributors;

@@ -125,6 +125,7 @@ private slots:
     void existingMarkersAreReusedOrDeleted();
     void newGroupsGetFreshUids();
     void handOverIsRefusedUntilResultApplied();
+    void inputRefusedForAPassTakenMeanwhileIsAskedAgain();
     void newerInputReplacesUntakenOne();
     void stopEndsLoopWithoutFurtherResults();
     void clearDropsTheResultOfAPassItOvertakes_data();
@@ -272,6 +273,31 @@ void TestGraphicsGroupManager::handOverIsRefusedUntilResultApplied()
     const GroupList second = scene.regroup(sceneInput("a@0,0 b@100,0 c@101,0"));
     QCOMPARE(scene.results.size(), 2);
     QCOMPARE(uids(second.at(0).nodes), QStringLiteral("a"));
+    QVERIFY(!manager.needReupdate());
+}
+
+// The scene asks guiUpdated(), then collects its input and hands it over; a pass may take the
+// previous input in between. The newer input is refused then, and asked for again once the
+// pass's result is applied, not only at the next move of a tag.
+void TestGraphicsGroupManager::inputRefusedForAPassTakenMeanwhileIsAskedAgain()
+{
+    GraphicsGroupManager manager(nullptr);
+    SceneStandIn scene(manager);
+    GroupList previous = sceneInput("a@0,0 b@1,0");
+    manager.updateData(previous);
+    QVERIFY(manager.guiUpdated());
+    QVERIFY(!manager.needReupdate());
+
+    manager.start();
+    QVERIFY(scene.waitForResults(1));
+    GroupList newer = sceneInput("a@0,0 b@100,0");
+    manager.updateData(newer);
+    QVERIFY(manager.needReupdate());
+
+    // As the scene does once it has applied the result: the regroup is asked for again.
+    manager.setGuiUpdated();
+    const GroupList again = scene.regroup(sceneInput("a@0,0 b@100,0"));
+    QCOMPARE(uids(again.at(0).nodes), QStringLiteral("a+b"));
     QVERIFY(!manager.needReupdate());
 }
 

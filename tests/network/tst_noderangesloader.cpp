@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -28,6 +29,23 @@ const QString QueuePath = QStringLiteral("api/win_message_que/create.json/");
 QString macOf(int index)
 {
     return QStringLiteral("0011223344%1").arg(index, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+// A notification of the stream as the nodes model receives it.
+QJsonObject streamNotice(const QJsonObject &data)
+{
+    return QJsonObject{{"jsonrpc", "2.0"}, {"method", "notify"},
+                       {"params", QJsonObject{{"subscription", "notify"}, {"data", data}}}};
+}
+
+// A node as the server describes it, in a "created" notice or the node list.
+QJsonObject serverNode(int index, int nodeId)
+{
+    return QJsonObject{{"uid", QStringLiteral("node-%1").arg(index)},
+                       {"mac_address", macOf(index)},
+                       {"node_type", "WIN"},
+                       {"node_id", nodeId},
+                       {"name", QStringLiteral("N%1").arg(index)}};
 }
 
 QString isoUtc(qint64 secsFromNow)
@@ -90,6 +108,8 @@ private slots:
     void storedNeighbours();
     void failedNeighbourGroupIsLoggedAndSkipped();
     void malformedStoredAnswersAreReadSafely();
+    void storedAnswersMergeWhileTheNodesChange_data();
+    void storedAnswersMergeWhileTheNodesChange();
 
     void stopEndsTheWait_data();
     void stopEndsTheWait();
@@ -860,6 +880,161 @@ void TestNodeRangesLoader::malformedStoredAnswersAreReadSafely()
     QCOMPARE(rangeReportOf(macOf(3)), (QJsonObject{{"ranges", QJsonArray()}}));
     QCOMPARE(loader.getParamsCount(NodeRangesLoader::NewRanges), 1);
     QVERIFY(loader.isParamsContain(NodeRangesLoader::NewRanges, macOf(4)));
+}
+
+void TestNodeRangesLoader::storedAnswersMergeWhileTheNodesChange_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("the stream announces new nodes") << "created";
+    QTest::newRow("nodes are removed, as a commit removes them") << "removed";
+    QTest::newRow("the node list is reloaded with new addresses") << "reloaded";
+    QTest::newRow("the nodes restart and announce themselves") << "announced";
+    QTest::newRow("the views are refreshed") << "refresh";
+    QTest::newRow("an import adds and renames nodes") << "import";
+    QTest::newRow("the run is stopped") << "stop";
+    QTest::newRow("the project is closed") << "close";
+}
+
+// Fifty anchors' nodes and 8,600 stored range reports, with the neighbour lists the server
+// collected: the database step merges them while the GUI thread changes the nodes under it,
+// as the stream, a reload, a commit, a refresh, an import or a close do. The run never reads
+// a node from its own thread, so nothing it merges belongs to another node, and what it
+// settled is on the node that bears the MAC.
+void TestNodeRangesLoader::storedAnswersMergeWhileTheNodesChange()
+{
+    QFETCH(QString, change);
+    NodeRangesLoader::setWaitDivisorForTests(100);
+    constexpr int kNodes = 50;
+    constexpr int kReportsPerNode = 172;
+    const QList<DataNode *> nodes = addNodes(kNodes, true);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    for (DataNode *node : nodes)
+        node->setAnnounceTs(quint64(now - 3600));
+    // Each node's reports name it in their range: a report merged into another node shows.
+    for (int round = 0; round < kReportsPerNode; ++round) {
+        for (int i = 1; i <= kNodes; ++i) {
+            const QJsonArray ranges{QJsonObject{{"dest_node_id", 0x100 + (i % kNodes) + 1}, {"range", 1000 * i + round}, {"delta", 1}}};
+            m_sim->project().rangeMeasurements.append(
+                QJsonObject{{"source", macOf(i)}, {"ts", isoUtc(-60 - round)}, {"ranges", ranges}});
+        }
+    }
+    // Ten anchors' nodes heard every node of the project and some the project never had.
+    QJsonArray heard;
+    for (int i = 1; i <= kNodes; ++i)
+        heard.append(QJsonObject{{"mac", macOf(i).toLower()}, {"lqi", 100 + i}, {"ts", "t"}});
+    for (int i = 0; i < 20; ++i)
+        heard.append(QJsonObject{{"mac", QStringLiteral("FFEEDDCCBB%1").arg(i, 2, 10, QLatin1Char('0'))}, {"lqi", 1}});
+    for (int i = 1; i <= 10; ++i) {
+        const QString uid = m_sim->server()
+                                .addItem(m_sim->projectUid(), "win_anchors", QJsonObject{{"name", QStringLiteral("A%1").arg(i)}})
+                                .value("uid")
+                                .toString();
+        m_sim->server().openAssociation(m_sim->projectUid(), true, uid, macOf(i));
+        m_sim->project().neighbors.insert(uid, heard);
+    }
+    // The other nodes' lists come from the stored parameters.
+    for (QJsonObject &node : m_sim->project().collections["nodes"])
+        node.insert("parameters", QJsonObject{{"nbrs", QJsonArray{QJsonObject{{"addr", "STORED"}}}}});
+    // The stored reports come after a while, with the changes well under way.
+    m_sim->server().addFault(SimFault::delay("GET", "api/range_measurement", 300));
+
+    NodeRangesLoader loader(nullptr, nodes, NodeRangesLoader::Neighbors | NodeRangesLoader::NewRanges);
+    loader.setDatabaseFlag(true);
+    bool done = false;
+    connect(&loader, &QThread::finished, this, [&done]() { done = true; });
+
+    // The changes, a few at each turn of the GUI thread's loop while the run works.
+    int round = 0;
+    QSet<QString> removed;
+    Document *closed = nullptr;
+    const auto changeOnce = [&] {
+        ++round;
+        if (change == "created") {
+            for (int k = 0; k < 5; ++k) {
+                const int index = 100 + (round * 5 + k) % 150;
+                m_nodes->onReceiveNotify(streamNotice(QJsonObject{{"action", "created"}, {"object", "NODE"},
+                                                                  {"plist", serverNode(index, 0x400 + index)}}));
+            }
+        } else if (change == "removed") {
+            // The odd ones, one a turn.
+            const int index = 1 + (2 * round) % kNodes;
+            if (DataNode *node = m_nodes->findNodeByMac(macOf(index))) {
+                removed.insert(macOf(index));
+                m_nodes->removeNode(node);
+                m_nodes->deleteNode(node);
+            }
+        } else if (change == "reloaded") {
+            QJsonArray list;
+            for (int i = 1; i <= kNodes + 10; ++i)
+                list.append(serverNode(i, 0x1000 + round * 100 + i));
+            m_nodes->onReceiveNodes(QJsonObject{{"nodes", list}});
+        } else if (change == "announced") {
+            for (int k = 0; k < 5; ++k)
+                m_nodes->onReceiveNotify(streamNotice(QJsonObject{
+                    {"action", "NA"}, {"mac", macOf(1 + (round * 5 + k) % kNodes)}, {"ts", double(now - round % 3)}}));
+        } else if (change == "refresh") {
+            m_nodes->refresh();
+        } else if (change == "import") {
+            m_nodes->beginBulkChange();
+            for (int k = 0; k < 5; ++k) {
+                const int index = 100 + (round * 5 + k) % 150;
+                if (!m_nodes->findNodeByMac(macOf(index)))
+                    m_nodes->insertNode(NodeItemFactory::node(QStringLiteral("imported-%1").arg(index), macOf(index)), true);
+            }
+            DataNode *renamed = m_nodes->findNodeByMac(macOf(1 + round % kNodes));
+            renamed->setName(QStringLiteral("renamed %1").arg(round));
+            m_nodes->updateNode(renamed);
+            m_nodes->endBulkChange();
+        } else if (change == "stop" && round == 3) {
+            loader.stop();
+        } else if (change == "close" && round == 3) {
+            closed = m_document;
+            m_document = new Document();
+            DocumentsManager::Instance()->setCurrentDocument(m_document);
+            // The run is over once the change has been announced: the old document may go.
+            QVERIFY(loader.isFinished());
+            delete closed;
+            m_nodes = nullptr;
+        }
+    };
+    QTimer churn;
+    connect(&churn, &QTimer::timeout, this, [&] {
+        if (m_nodes)
+            changeOnce();
+    });
+    loader.start();
+    // From the first stored read on, while the run waits for the server and merges.
+    QTRY_VERIFY(!m_sim->server().requests("GET", "api/anchors/neighbors").isEmpty());
+    churn.start(0);
+    QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
+    churn.stop();
+    runToEnd(loader);
+    QVERIFY(round >= 3);
+
+    if (change == "close" || change == "stop") {
+        QVERIFY(loader.isBreak());
+        return;
+    }
+    QVERIFY(!loader.isBreak());
+    for (int i = 1; i <= kNodes; ++i) {
+        const QString mac = macOf(i);
+        const DataNode *node = m_nodes->findNodeByMac(mac);
+        QCOMPARE(!node, removed.contains(mac));
+        if (!node)
+            continue;
+        const QJsonObject report = NodeParameters::jsonValue(node->getParameters()->value("range_report")).toObject();
+        // A node that restarted after its reports were stored waits for a live report
+        // instead; every other node there is took its own stored one.
+        if (loader.isParamsContain(NodeRangesLoader::NewRanges, mac)) {
+            QVERIFY2(change == "announced", qPrintable(mac));
+            QVERIFY2(report.isEmpty(), qPrintable(mac));
+            continue;
+        }
+        const int range = report.value("ranges").toArray().first().toObject().value("range").toInt();
+        QVERIFY2(range / 1000 == i, qPrintable(QStringLiteral("%1 holds range %2").arg(mac).arg(range)));
+        QVERIFY(!loader.isParamsContain(NodeRangesLoader::Neighbors, mac));
+        QVERIFY(node->getParameters()->contains("nbrs"));
+    }
 }
 
 // --- stopping ------------------------------------------------------------------------------
