@@ -5,6 +5,7 @@
 #include "common/clock.h"
 #include "common/log.h"
 #include "common/promptservice.h"
+#include "common/windowgeometry.h"
 #include "document/anchor.h"
 #include "document/datanode.h"
 #include "document/document.h"
@@ -17,6 +18,7 @@
 #include "ota/otaautoresultform.h"
 #include "project/projecttokendialog.h"
 
+#include <QLayout>
 #include <QLocale>
 #include <QPointer>
 #include <QSet>
@@ -30,6 +32,8 @@ const QString kStart = QStringLiteral("start");
 const QString kFinish = QStringLiteral("finish");
 const QString kSites = QStringLiteral("sites");
 const QString kUser = QStringLiteral("user");
+const QString kStopped = QStringLiteral("stopped");
+const QString kUnfinished = QStringLiteral("unfinished");
 constexpr int kProgressMaximum = 10000; // hundredths of a percent
 
 OTAAutoForm::ReportRunner &reportRunner()
@@ -212,9 +216,20 @@ void OTAAutoForm::onStarted()
     updateStatistic();
 }
 
-void OTAAutoForm::onLabelStateChanged(QString text, double percent)
+void OTAAutoForm::showAction(const QString &text)
 {
     ui->label_action->setText(text);
+    // A longer text makes the window taller (the label wraps it): it stays on the screen.
+    if (isVisible()) {
+        if (QLayout *own = layout())
+            own->activate();
+        WindowGeometry::keepOnScreen(this);
+    }
+}
+
+void OTAAutoForm::onLabelStateChanged(QString text, double percent)
+{
+    showAction(text);
     ui->progress_bar->setValue(qBound(0, int(std::floor(percent * 100.0 + 0.5)), kProgressMaximum));
     updateStatistic();
 }
@@ -253,7 +268,7 @@ void OTAAutoForm::onFinished()
         const int total = statistic.inProcess + statistic.inactive + statistic.updated + statistic.canceled;
         const QString text = tr("The automatic firmware update was aborted.") + QLatin1Char('\n')
                              + tr("%1 of %Ln nodes had been updated before it stopped.", nullptr, total).arg(QLocale().toString(statistic.updated));
-        ui->label_action->setText(text);
+        showAction(text);
         QPointer<OTAAutoForm> self(this);
         PromptService::getInstance()->message(QMessageBox::Information, this, tr("Firmware Update"), text,
                                               QMessageBox::Ok);
@@ -266,17 +281,22 @@ void OTAAutoForm::onFinished()
         m_record.insert(kUser, document->getProjectProperty(QStringLiteral("login")));
     m_record.insert(kFinish, Clock::currentDateTime());
 
-    QPointer<OTAAutoForm> self(this);
-    // The server refused the run's requests: the user learns why before the report.
+    // The server refused the run's requests or ended the session: the window says why at
+    // once, and the report says it again beside the nodes the run did not finish.
     const QString refusal = m_process->getRefusal();
     if (!refusal.isEmpty()) {
         updateStatistic();
-        ui->label_action->setText(refusal);
-        PromptService::getInstance()->message(QMessageBox::Warning, this, tr("Firmware Update"), refusal,
-                                              QMessageBox::Ok);
-        if (!self)
-            return;
+        showAction(refusal);
+        m_record.insert(kStopped, refusal);
+    } else {
+        m_record.remove(kStopped);
     }
+    QVariantList unfinished;
+    for (DataNode *node : m_process->getUnfinished())
+        unfinished.append(node->toVariant());
+    m_record.insert(kUnfinished, unfinished);
+
+    QPointer<OTAAutoForm> self(this);
     const int command = runReport(action);
     if (!self)
         return;

@@ -436,8 +436,10 @@ void TestOtaAutoForm::endOfRun_data()
     QTest::newRow("cancel, as many left as done")
         << int(OTA::Cancel) << QList<int>{2, 1, 1} << none
         << "The automatic firmware update was aborted.\n1 of 4 nodes had been updated before it stopped." << true;
+    // The nodes the cancelled run did not finish are not updated, not failed.
     QTest::newRow("cancel, more left than done")
-        << int(OTA::Cancel) << QList<int>{3, 1, 1} << close << "The firmware update was interrupted." << true;
+        << int(OTA::Cancel) << QList<int>{3, 1, 1} << close
+        << "The firmware update was interrupted.\n4 nodes were not updated: they keep the firmware they ran." << true;
     QTest::newRow("ended by itself, all updated")
         << int(OTA::Apply) << QList<int>{0, 2, 0} << close << "The firmware has been successfully updated." << true;
     QTest::newRow("report left without a choice")
@@ -577,7 +579,7 @@ void TestOtaAutoForm::startRefusals_data()
         << "The selected firmware will not be applied to 1 device.\nDo you want to continue?";
     QTest::newRow("battery-powered node, No")
         << "battery" << int(QMessageBox::No) << "Firmware Update"
-        << "1 out of 3 devices are not connected to external power; auto-OTA will not be applied to: " + mac(2)
+        << "Not connected to external power: 1 out of 3 devices; auto-OTA will not be applied to: " + mac(2)
                + ".\nDo you want to proceed with the automatic OTA?";
 }
 

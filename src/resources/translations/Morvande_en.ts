@@ -55,6 +55,14 @@
         <source>Copyright © %1. All rights reserved.</source>
         <translation>Copyright © %1. All rights reserved.</translation>
     </message>
+    <message>
+        <source>About %1</source>
+        <translation>About %1</translation>
+    </message>
+    <message>
+        <source>The server ended the session: log in again to read its packages.</source>
+        <translation>The server ended the session: log in again to read its packages.</translation>
+    </message>
 </context>
 <context>
     <name>AnalyticsDialog</name>
@@ -527,8 +535,8 @@ Do you want to change association?</translation>
         <translation>%1 refused: %2</translation>
     </message>
     <message>
-        <source>The server refused the request (%1): it no longer accepts this session&apos;s log-in. Log in again (&quot;Login&quot; in the &quot;File&quot; menu) and try again.</source>
-        <translation>The server refused the request (%1): it no longer accepts this session&apos;s log-in. Log in again (&quot;Login&quot; in the &quot;File&quot; menu) and try again.</translation>
+        <source>The server refused the request: %1. It no longer accepts this session&apos;s log-in: log in again (&quot;Login&quot; in the &quot;File&quot; menu) and try again.</source>
+        <translation>The server refused the request: %1. It no longer accepts this session&apos;s log-in: log in again (&quot;Login&quot; in the &quot;File&quot; menu) and try again.</translation>
     </message>
 </context>
 <context>
@@ -742,6 +750,10 @@ Do you want to change association?</translation>
     <message>
         <source>The answer is not JSON (%1 at character %2):</source>
         <translation>The answer is not JSON (%1 at character %2):</translation>
+    </message>
+    <message>
+        <source>API request</source>
+        <translation>API request</translation>
     </message>
 </context>
 <context>
@@ -3089,6 +3101,10 @@ from &amp;Server</translation>
             <numerusform>%Ln nodes without Node ID</numerusform>
         </translation>
     </message>
+    <message>
+        <source>%1 stops: %2</source>
+        <translation>%1 stops: %2</translation>
+    </message>
 </context>
 <context>
     <name>ImageEditor</name>
@@ -3605,6 +3621,13 @@ from &amp;Server</translation>
             <numerusform>(%Ln line not shown here: it came faster than the log could show it)</numerusform>
             <numerusform>(%Ln lines not shown here: they came faster than the log could show them)</numerusform>
         </translation>
+    </message>
+</context>
+<context>
+    <name>LsbActions</name>
+    <message>
+        <source>stopped, the server ended the session: %1</source>
+        <translation>stopped, the server ended the session: %1</translation>
     </message>
 </context>
 <context>
@@ -5574,6 +5597,23 @@ If you save this project over it, the file holds this project from then on; the 
 
 Save over it?</translation>
     </message>
+    <message>
+        <source>The project is written as a project file (.ktv), to:
+&apos;%1&apos;</source>
+        <translation>The project is written as a project file (.ktv), to:
+&apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>That file already exists. Do you want to replace it?</source>
+        <translation>That file already exists. Do you want to replace it?</translation>
+    </message>
+</context>
+<context>
+    <name>MaskedHistory</name>
+    <message>
+        <source>The text still holds &quot;***&quot; where a secret was: the history never keeps secrets. Type the secret in place of &quot;***&quot; and send again.</source>
+        <translation>The text still holds &quot;***&quot; where a secret was: the history never keeps secrets. Type the secret in place of &quot;***&quot; and send again.</translation>
+    </message>
 </context>
 <context>
     <name>MergeSchedulesDialog</name>
@@ -5687,10 +5727,6 @@ Save over it?</translation>
         <translation>There is only an auto-save file backup</translation>
     </message>
     <message>
-        <source>%1 errors</source>
-        <translation>%1 errors</translation>
-    </message>
-    <message>
         <source>Auto-save file does not exist</source>
         <translation>Auto-save file does not exist</translation>
     </message>
@@ -5705,6 +5741,13 @@ Save over it?</translation>
     <message>
         <source>The last auto-save failed: %1</source>
         <translation>The last auto-save failed: %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln errors</source>
+        <translation>
+            <numerusform>%Ln error</numerusform>
+            <numerusform>%Ln errors</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -5753,6 +5796,13 @@ Save over it?</translation>
     <message>
         <source>(hop map)</source>
         <translation>(hop map)</translation>
+    </message>
+</context>
+<context>
+    <name>NeighborsLoader</name>
+    <message>
+        <source>The live neighbour lists stop: the server ended the session.</source>
+        <translation>The live neighbour lists stop: the server ended the session.</translation>
     </message>
 </context>
 <context>
@@ -6169,6 +6219,13 @@ Do you want to replace it?</translation>
     </message>
 </context>
 <context>
+    <name>NodeRangesLoader</name>
+    <message>
+        <source>The server ended the session: the nodes can no longer be asked. Log in again (&quot;Login&quot; in the &quot;File&quot; menu) and try again.</source>
+        <translation>The server ended the session: the nodes can no longer be asked. Log in again (&quot;Login&quot; in the &quot;File&quot; menu) and try again.</translation>
+    </message>
+</context>
+<context>
     <name>NodesModel</name>
     <message>
         <source>Node %1 (%2) skipped: its MAC address belongs to node %3</source>
@@ -6481,6 +6538,10 @@ Do you want to replace it?</translation>
         <source>Finish auto OTA process</source>
         <translation>Finish auto OTA process</translation>
     </message>
+    <message>
+        <source>The server ended the session of the project, and the firmware update stopped: the nodes it did not finish keep the firmware they run. Log in again (&quot;Login&quot; in the &quot;File&quot; menu), then press Retry.</source>
+        <translation>The server ended the session of the project, and the firmware update stopped: the nodes it did not finish keep the firmware they run. Log in again (&quot;Login&quot; in the &quot;File&quot; menu), then press Retry.</translation>
+    </message>
 </context>
 <context>
     <name>OTAAutoResultForm</name>
@@ -6643,6 +6704,25 @@ Do you want to replace it?</translation>
     <message>
         <source>No.</source>
         <translation>No.</translation>
+    </message>
+    <message>
+        <source>Nodes that a stopped update did not finish: they run the firmware they ran before</source>
+        <translation>Nodes that a stopped update did not finish: they run the firmware they ran before</translation>
+    </message>
+    <message>
+        <source>Not updated:</source>
+        <translation>Not updated:</translation>
+    </message>
+    <message>
+        <source>Not updated</source>
+        <translation>Not updated</translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln nodes were not updated: they keep the firmware they ran.</source>
+        <translation>
+            <numerusform>%Ln node was not updated: it keeps the firmware it ran.</numerusform>
+            <numerusform>%Ln nodes were not updated: they keep the firmware they ran.</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -6985,20 +7065,12 @@ Do you want to replace it?</translation>
         <translation>A process is already running!</translation>
     </message>
     <message>
-        <source>The firmware update will not be applied to %1 out of %2 devices.</source>
-        <translation>The firmware update will not be applied to %1 out of %2 devices.</translation>
-    </message>
-    <message>
         <source>Would you like to continue?</source>
         <translation>Would you like to continue?</translation>
     </message>
     <message>
         <source>All selected devices are not connected to external power. Firmware can&apos;t be updated for battery-powered devices.</source>
         <translation>All selected devices are not connected to external power. Firmware can&apos;t be updated for battery-powered devices.</translation>
-    </message>
-    <message>
-        <source>%1 out of %2 devices are not connected to external power; auto-OTA will not be applied to:</source>
-        <translation>%1 out of %2 devices are not connected to external power; auto-OTA will not be applied to:</translation>
     </message>
     <message>
         <source>Do you want to proceed with the automatic OTA?</source>
@@ -7123,6 +7195,20 @@ Do you want to continue?</source>
 Do you want to continue?</numerusform>
             <numerusform>The selected firmware will not be applied to %Ln devices.
 Do you want to continue?</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>The firmware update will not be applied to %1 out of %Ln devices.</source>
+        <translation>
+            <numerusform>The firmware update will not be applied to %1 out of %Ln device.</numerusform>
+            <numerusform>The firmware update will not be applied to %1 out of %Ln devices.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Not connected to external power: %1 out of %Ln devices; auto-OTA will not be applied to:</source>
+        <translation>
+            <numerusform>Not connected to external power: %1 out of %Ln device; auto-OTA will not be applied to:</numerusform>
+            <numerusform>Not connected to external power: %1 out of %Ln devices; auto-OTA will not be applied to:</numerusform>
         </translation>
     </message>
 </context>
@@ -9132,6 +9218,13 @@ The import was stopped: the last %Ln rows of the file were not imported.</numeru
     </message>
 </context>
 <context>
+    <name>ScheduleSend</name>
+    <message>
+        <source>%1 refused: %2</source>
+        <translation>%1 refused: %2</translation>
+    </message>
+</context>
+<context>
     <name>ScheduleTableWidget</name>
     <message>
         <source>New schedule</source>
@@ -9291,6 +9384,10 @@ The import was stopped: the last %Ln rows of the file were not imported.</numeru
     <message>
         <source>Open a project to see its TDOA schedules.</source>
         <translation>Open a project to see its TDOA schedules.</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Error</translation>
     </message>
 </context>
 <context>
@@ -9640,6 +9737,10 @@ Error: %2</translation>
         <source>Lines the view keeps, from 1 000 to 99 000 (fewer of long lines); the log file keeps every line</source>
         <translation>Lines the view keeps, from 1 000 to 99 000 (fewer of long lines); the log file keeps every line</translation>
     </message>
+    <message>
+        <source>Send command</source>
+        <translation>Send command</translation>
+    </message>
 </context>
 <context>
     <name>ServerDiscoveryDialog</name>
@@ -9674,6 +9775,14 @@ Error: %2</translation>
         <translation>morvande: unknown option &quot;%1&quot;</translation>
     </message>
     <message>
+        <source>morvande: unknown argument &quot;%1&quot;: the program opens no file named on its command line; open a project from its home screen or its &quot;File&quot; menu</source>
+        <translation>morvande: unknown argument &quot;%1&quot;: the program opens no file named on its command line; open a project from its home screen or its &quot;File&quot; menu</translation>
+    </message>
+    <message>
+        <source>morvande: &quot;-log&quot; writes the log to files only as the first argument (morvande -log -test): this run writes none</source>
+        <translation>morvande: &quot;-log&quot; writes the log to files only as the first argument (morvande -log -test): this run writes none</translation>
+    </message>
+    <message>
         <source>Usage: morvande [-log] [-test]
 
   -log     as the first argument: writes the log to a file per hour under
@@ -9681,6 +9790,7 @@ Error: %2</translation>
   -test    offers the Testing window (&quot;Widgets&quot;, &quot;Testing&quot;), which tests the
            server&apos;s endpoints
   --help   prints these options and exits
+  --version  prints the program&apos;s version and exits
 
 Qt&apos;s own options (-platform, -style, ...) are taken as well.
 </source>
@@ -9691,6 +9801,7 @@ Qt&apos;s own options (-platform, -style, ...) are taken as well.
   -test    offers the Testing window (&quot;Widgets&quot;, &quot;Testing&quot;), which tests the
            server&apos;s endpoints
   --help   prints these options and exits
+  --version  prints the program&apos;s version and exits
 
 Qt&apos;s own options (-platform, -style, ...) are taken as well.
 </translation>
