@@ -163,6 +163,7 @@ MainWindow::MainWindow(QWidget *parent)
     m_constructing = false;
 
     wrapRibbonPages();
+    letDockViewsShrink();
     initScreenHandling();
 
     const QList<QDockWidget *> docks = findChildren<QDockWidget *>();
