@@ -18,10 +18,12 @@
 #include "ota/otaautoresultform.h"
 #include "project/projecttokendialog.h"
 
+#include <QApplication>
 #include <QLayout>
 #include <QLocale>
 #include <QPointer>
 #include <QSet>
+#include <QTimer>
 
 #include <cmath>
 
@@ -35,6 +37,8 @@ const QString kUser = QStringLiteral("user");
 const QString kStopped = QStringLiteral("stopped");
 const QString kUnfinished = QStringLiteral("unfinished");
 constexpr int kProgressMaximum = 10000; // hundredths of a percent
+// How often a finished run whose report waits for another window's question looks again.
+constexpr int kQuestionPollMs = 250;
 
 OTAAutoForm::ReportRunner &reportRunner()
 {
@@ -261,6 +265,30 @@ void OTAAutoForm::onFinished()
 {
     const OTA::eAction action = m_process->getAction();
     updateButtons(Finished);
+    // The server stopped the run by ending the session, and the main window asks about that
+    // end: the window says why at once, and the report waits until that question is answered
+    // rather than opening over it.
+    const QString stoppedBy = m_process->getRefusal();
+    if (!stoppedBy.isEmpty()) {
+        updateStatistic();
+        showAction(stoppedBy);
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal && modal != this && !isAncestorOf(modal)) {
+            // Kept above every window while the run went on, the window would hide the
+            // question; the run is over, so it gives way.
+            if (windowFlags() & Qt::WindowStaysOnTopHint) {
+                setWindowFlag(Qt::WindowStaysOnTopHint, false);
+                show();
+                // Once the window shown again has taken the focus the platform gives it.
+                QTimer::singleShot(kQuestionPollMs, modal, [modal] {
+                    modal->raise();
+                    modal->activateWindow();
+                });
+            }
+            QTimer::singleShot(kQuestionPollMs, this, &OTAAutoForm::onFinished);
+            return;
+        }
+    }
     const OTA::Statistic statistic = m_process->getStatistic();
     if (action == OTA::Cancel && statistic.updated + statistic.canceled >= statistic.inProcess) {
         updateStatistic(statistic);
@@ -281,12 +309,9 @@ void OTAAutoForm::onFinished()
         m_record.insert(kUser, document->getProjectProperty(QStringLiteral("login")));
     m_record.insert(kFinish, Clock::currentDateTime());
 
-    // The server refused the run's requests or ended the session: the window says why at
-    // once, and the report says it again beside the nodes the run did not finish.
-    const QString refusal = m_process->getRefusal();
+    // The report says again why the run stopped, beside the nodes it did not finish.
+    const QString refusal = stoppedBy;
     if (!refusal.isEmpty()) {
-        updateStatistic();
-        showAction(refusal);
         m_record.insert(kStopped, refusal);
     } else {
         m_record.remove(kStopped);

@@ -224,9 +224,8 @@ void OTAAutoProcess::onSessionEnded()
     // Between runs (the report shown) there is nothing to stop: a Retry asks for the log-in.
     if (!isRunning())
         return;
-    stopRefused(tr("The server ended the session of the project, and the firmware update stopped: the nodes it "
-                   "did not finish keep the firmware they run. Log in again (\"Login\" in the \"File\" menu), "
-                   "then press Retry."));
+    stopRefused(tr("The server ended the session of the project, and the firmware update stopped. Log in again "
+                   "(\"Login\" in the \"File\" menu), then press Retry."));
 }
 
 void OTAAutoProcess::stopRefused(const QString &reason) const

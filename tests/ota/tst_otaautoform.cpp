@@ -16,6 +16,7 @@
 #include "ota/otawindow.h"
 #include "simserver/simfault.h"
 #include "simserver/simnodes.h"
+#include "simserver/simserver.h"
 #include "support/capturedlog.h"
 #include "support/documentbuilder.h"
 #include "support/liveobjects.h"
@@ -29,6 +30,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
@@ -186,6 +188,7 @@ private slots:
     void startShowsOnlyTheTargets();
     void runsToTheReport_data();
     void runsToTheReport();
+    void refusedRunWaitsForTheSessionQuestion();
     void screenshot();
 
 private:
@@ -510,6 +513,48 @@ void TestOtaAutoForm::endOfRun()
         QTest::keyClick(form, Qt::Key_Escape);
         QTRY_VERIFY(form.isNull());
     }
+}
+
+// The server ends the session while the update runs, and the main window asks about it: the
+// update's window says at once why the run stopped, gives way to the question (it no longer
+// stays above every window), and its report opens once the question is answered.
+void TestOtaAutoForm::refusedRunWaitsForTheSessionQuestion()
+{
+    QVERIFY(m_fixture->build(fourNodes(), false));
+    SimServer &server = m_sim.server();
+    // The fixture's account logs in with the same token in every test: it comes back after.
+    struct SessionsBack {
+        SimServer &server;
+        const decltype(SimState::tokens) tokens;
+        ~SessionsBack() { server.state().tokens = tokens; }
+    } sessionsBack{server, server.state().tokens};
+    server.endSessions();
+
+    QMessageBox question(QMessageBox::Question, "Server session ended", "Log in again?",
+                         QMessageBox::Yes | QMessageBox::No);
+    question.setWindowModality(Qt::ApplicationModal);
+    question.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&question));
+
+    QPointer<OTAAutoForm> form = new OTAAutoForm(nullptr, m_fixture->nodes(), m_record);
+    form->show();
+    form->start();
+    auto *action = child<QLabel>(form, "label_action");
+    QTRY_VERIFY_WITH_TIMEOUT(action->text().startsWith("The server refused the request: "), 30000);
+    QVERIFY2(!action->text().contains("(status 401))"), qPrintable(action->text()));
+    QVERIFY(!(form->windowFlags() & Qt::WindowStaysOnTopHint));
+    QVERIFY(form->isVisible());
+    // A while later, the question still unanswered: no report yet.
+    QTest::qWait(600);
+    QVERIFY(m_reports.isEmpty());
+    const QString why = action->text();
+
+    question.done(QMessageBox::No);
+    QTRY_COMPARE(m_reports.size(), 1);
+    QCOMPARE(m_reports.first().action, OTA::Abort);
+    QVERIFY2(m_reports.first().message.startsWith(why), qPrintable(m_reports.first().message));
+    QVERIFY2(m_reports.first().message.contains("4 nodes were not updated"), qPrintable(m_reports.first().message));
+    QTRY_VERIFY(!form);
 }
 
 void TestOtaAutoForm::collectSites_data()

@@ -6539,8 +6539,8 @@ Do you want to replace it?</translation>
         <translation>Finish auto OTA process</translation>
     </message>
     <message>
-        <source>The server ended the session of the project, and the firmware update stopped: the nodes it did not finish keep the firmware they run. Log in again (&quot;Login&quot; in the &quot;File&quot; menu), then press Retry.</source>
-        <translation>The server ended the session of the project, and the firmware update stopped: the nodes it did not finish keep the firmware they run. Log in again (&quot;Login&quot; in the &quot;File&quot; menu), then press Retry.</translation>
+        <source>The server ended the session of the project, and the firmware update stopped. Log in again (&quot;Login&quot; in the &quot;File&quot; menu), then press Retry.</source>
+        <translation>The server ended the session of the project, and the firmware update stopped. Log in again (&quot;Login&quot; in the &quot;File&quot; menu), then press Retry.</translation>
     </message>
 </context>
 <context>
