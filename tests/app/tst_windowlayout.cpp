@@ -633,8 +633,10 @@ private slots:
         QTest::newRow("1024x600") << QSize(1024, 600) << QByteArray("1");
         QTest::newRow("800x600") << QSize(800, 600) << QByteArray("1");
         QTest::newRow("1366x768") << QSize(1366, 768) << QByteArray("1");
-        // 910 x 512 logical pixels.
+        // 819 x 480, 910 x 512 and 960 x 540 logical pixels.
+        QTest::newRow("1024x600 at 1.25") << QSize(1024, 600) << QByteArray("1.25");
         QTest::newRow("1366x768 at 1.5") << QSize(1366, 768) << QByteArray("1.5");
+        QTest::newRow("1920x1080 at 2") << QSize(1920, 1080) << QByteArray("2");
     }
 
     void ribbonChosenOnASmallScreen()
