@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QMenu>
 #include <QPushButton>
+#include <QUrl>
 
 AboutDialog::AboutDialog(QWidget *parent, Document *document)
     : QDialog(parent)
@@ -24,6 +25,7 @@ AboutDialog::AboutDialog(QWidget *parent, Document *document)
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    setWindowTitle(tr("About %1").arg(QCoreApplication::applicationName()));
 
     ui->label_product->setText(QCoreApplication::applicationName() + QLatin1Char(' ')
                                + QCoreApplication::applicationVersion());
@@ -34,8 +36,13 @@ AboutDialog::AboutDialog(QWidget *parent, Document *document)
     ui->label_domain->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse
                                               | Qt::LinksAccessibleByKeyboard);
 
-    if (document)
-        ui->field_hostname->setText(document->getServerIP());
+    // The row names the server's host; the address it is reached at is in its tip.
+    if (document) {
+        const QString address = document->getServerIP();
+        const QString host = QUrl::fromUserInput(address).host();
+        ui->field_hostname->setText(host.isEmpty() ? address : host);
+        ui->field_hostname->setToolTip(address);
+    }
     m_serverDialog = document && !document->isLoadFromFile();
 
     ui->buttonBox->button(QDialogButtonBox::Reset)->setEnabled(m_serverDialog);

@@ -27,11 +27,27 @@
 int main(int argc, char *argv[])
 {
     // Answered before anything starts, so that no display is needed to read the options.
-    if (StartUp::asksForHelp(argc, argv)) {
+    const StartUp::CommandLine commandLine = StartUp::readCommandLine(argc, argv);
+    switch (commandLine.action) {
+    case StartUp::CommandLine::Help:
         StartUp::setIdentity();
         std::fputs(StartUp::usage().toLocal8Bit().constData(), stdout);
         return 0;
+    case StartUp::CommandLine::Version:
+        StartUp::setIdentity();
+        std::fputs(StartUp::versionText().toLocal8Bit().constData(), stdout);
+        return 0;
+    case StartUp::CommandLine::Refuse: {
+        StartUp::setIdentity();
+        const QString text = commandLine.refusal + QStringLiteral("\n\n") + StartUp::usage();
+        std::fputs(text.toLocal8Bit().constData(), stderr);
+        return 2;
     }
+    case StartUp::CommandLine::Run:
+        break;
+    }
+    if (!commandLine.notice.isEmpty())
+        std::fputs((commandLine.notice + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
 
     std::unique_ptr<QApplication> app;
     std::unique_ptr<TerminationHandler> termination;
@@ -54,7 +70,9 @@ int main(int argc, char *argv[])
     RunningJobs::watchThreads();
     const bool ran = StartUp::runGuarded([&] {
         app = std::make_unique<QApplication>(argc, argv);
-        // Qt has taken its own options; what is left must be the program's.
+        // Qt has taken its own options; what is left must be the program's. Read above
+        // already: this only catches an option of the X11 platform's (-display, -sync, ...)
+        // given to another platform, which leaves it.
         const QString unknown = StartUp::unknownArgument(QCoreApplication::arguments());
         if (!unknown.isEmpty()) {
             StartUp::setIdentity();
@@ -89,6 +107,9 @@ int main(int argc, char *argv[])
                  QStringLiteral("main"), __LINE__, false);
         Log::log(LogMessage, QStringLiteral("Auto-save: ") + StartUp::autoSaveFolder(),
                  QStringLiteral("main"), __LINE__, false);
+        // Said in the window's log too: a program started from a menu has no terminal.
+        if (!commandLine.notice.isEmpty())
+            Log::log(LogWarning, commandLine.notice, QStringLiteral("main"), __LINE__, false);
 
         window->setTitle(nullptr);
         frame->show();

@@ -163,6 +163,7 @@ MainWindow::MainWindow(QWidget *parent)
     m_constructing = false;
 
     wrapRibbonPages();
+    letDockViewsShrink();
     initScreenHandling();
 
     const QList<QDockWidget *> docks = findChildren<QDockWidget *>();
@@ -890,11 +891,27 @@ bool MainWindow::saveProject(bool saveAs)
     // exit deletes: it is saved as a project that has no file yet.
     const bool hasFile = !source.isEmpty() && !AutoSaveService::GetInstance()->isAutoSaveFile(document);
     QString destination = source;
+    // The name chosen under "All files" says another kind of file ("plan.pdf"): it is written
+    // as a project all the same, under the name with ".ktv" added, and the user is told so.
+    bool renamed = false;
+    const auto writtenTo = [&destination] {
+        return tr("The project is written as a project file (.ktv), to:\n'%1'").arg(destination);
+    };
     if (!hasFile || saveAs) {
         const QString proposed = hasFile ? source : QDir(documentsFolder()).filePath(proposedFileName(document));
-        destination = PromptService::getInstance()->saveFile(this, tr("Save file"), proposed,
-                                                             tr("Data Model (*.ktv);;All files (*.*)"));
-        if (destination.isEmpty())
+        const QString chosen = PromptService::getInstance()->saveFile(this, tr("Save file"), proposed,
+                                                                      tr("Data Model (*.ktv);;All files (*.*)"));
+        if (chosen.isEmpty())
+            return false;
+        destination = PromptService::withWrittenSuffix(chosen, QStringLiteral("ktv"));
+        renamed = destination != chosen;
+        // The chooser asked about the name chosen, not about this one.
+        if (renamed && QFileInfo::exists(destination)
+            && PromptService::getInstance()->message(
+                   QMessageBox::Question, this, tr("Save file"),
+                   writtenTo() + QLatin1Char('\n') + tr("That file already exists. Do you want to replace it?"),
+                   QMessageBox::Yes | QMessageBox::No, QMessageBox::No, Qt::PlainText)
+                   != QMessageBox::Yes)
             return false;
         // Another file than this copy's own: another running copy may have it open, and
         // would go on showing a project the file no longer holds.
@@ -927,6 +944,9 @@ bool MainWindow::saveProject(bool saveAs)
     m_history->insertDocument(document);
     setTitle(document);
     AutoSaveService::GetInstance()->projectSaved();
+    if (renamed)
+        PromptService::getInstance()->message(QMessageBox::Information, this, tr("Save file"), writtenTo(),
+                                              QMessageBox::Ok, QMessageBox::NoButton, Qt::PlainText);
     return true;
 }
 

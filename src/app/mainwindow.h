@@ -244,6 +244,9 @@ private:
     // The window's own commands on a project: enabled exactly while one is current.
     void updateProjectCommands(const Document *current);
     void wrapRibbonPages();
+    // Lets the lists and tables of the docks shrink down to their header, so that docks
+    // stacked beside the plan fit a short screen (the ribbon takes much of its height).
+    void letDockViewsShrink();
     void initScreenHandling();
     // Loads the project left by a run that did not end normally, when the user wants it;
     // true when it became current.

@@ -8,16 +8,24 @@
 #include "app/toolbarribbon.h"
 #include "app/vornsetting.h"
 #include "common/promptservice.h"
+#include "common/windowgeometry.h"
 #include "coverage/coveragedialog.h"
 #include "document/document.h"
 #include "document/eappmode.h"
 #include "itdiagram/itdiagramwidget.h"
 #include "views/splitter.h"
 
+#include <QAbstractItemView>
 #include <QDockWidget>
+#include <QHeaderView>
+#include <QLayout>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSettings>
+#include <QTableView>
+#include <QTimer>
+#include <QTreeView>
 
 using MainWindowDetail::kStateVersion;
 
@@ -60,6 +68,26 @@ void MainWindow::wrapRibbonPages()
     // Out of the ribbon until the self-localisation mode, but as wide as any page.
     if (tabs->indexOf(ui->tab_winloc) < 0)
         new ToolBarRibbon(ui->tab_winloc);
+}
+
+void MainWindow::letDockViewsShrink()
+{
+    for (QDockWidget *dock : findChildren<QDockWidget *>()) {
+        for (QAbstractItemView *view : dock->findChildren<QAbstractItemView *>()) {
+            // A least height a form gave on purpose stays.
+            if (view->minimumHeight() > 0)
+                continue;
+            const QHeaderView *header = nullptr;
+            if (const auto *table = qobject_cast<QTableView *>(view))
+                header = table->horizontalHeader();
+            else if (const auto *tree = qobject_cast<QTreeView *>(view))
+                header = tree->header();
+            const int least = (header && !header->isHidden() ? header->sizeHint().height() : 0)
+                              + view->horizontalScrollBar()->sizeHint().height() + 2 * view->frameWidth();
+            if (least < view->minimumSizeHint().height())
+                view->setMinimumHeight(least);
+        }
+    }
 }
 
 void MainWindow::initScreenHandling()
@@ -220,6 +248,16 @@ void MainWindow::onStyleChanged()
     ui->action_style_standard->setEnabled(ribbon);
     ui->toolbar_ribbon->setVisible(ribbon);
     ui->menuBar->setVisible(!ribbon);
+    // The ribbon is taller than the menu bar: a window the screen held may now reach past its
+    // bottom, taking the status bar with it. Brought back once it has the height it needs.
+    if (!m_constructing && isVisible()) {
+        QTimer::singleShot(0, this, [this] {
+            QWidget *top = window();
+            if (QLayout *layout = top->layout())
+                layout->activate();
+            WindowGeometry::keepOnScreen(top);
+        });
+    }
 }
 
 void MainWindow::onHandleScreen(QScreen *screen)

@@ -86,7 +86,7 @@ void MyStatusBar::updateAutoSaveStatus()
         stopBlinking();
         const int errors = service->getErrors().size();
         if (errors > 0)
-            toolTip += QLatin1Char('\n') + tr("%1 errors").arg(errors);
+            toolTip += QLatin1Char('\n') + tr("%Ln errors", nullptr, errors);
         break;
     }
     case AutoSaveService::NoFile:

@@ -117,14 +117,110 @@ QPalette StartUp::withInactiveHighlight(QPalette palette)
     return palette;
 }
 
-bool StartUp::asksForHelp(int argc, char *argv[])
+namespace {
+// The command-line options Qt's application object takes for itself (the platform, the style,
+// the X11 connection, QML debugging), without and with a value that follows them; a value may
+// also come in the form -option=value. Qt reads them with one dash or two.
+const char *const kQtFlags[] = {"reverse", "widgetcount", "testability", "nograb", "dograb", "sync"};
+const char *const kQtValueOptions[] = {"platform", "platformpluginpath", "platformtheme", "plugin",
+                                       "qwindowgeometry", "geometry", "qwindowtitle", "title",
+                                       "qwindowicon", "icon", "display", "name", "session",
+                                       "style", "stylesheet", "qmljsdebugger"};
+
+// The name of a Qt option written as argument ("platform" for "--platform=xcb"), with whether a
+// value came with it; empty when the argument is none of Qt's.
+QString qtOptionName(const QString &argument, bool *hasValue)
 {
-    for (int i = 1; i < argc; ++i) {
-        const QByteArray argument(argv[i]);
-        if (argument == "--help" || argument == "-help" || argument == "-h" || argument == "-?")
+    if (!argument.startsWith(QLatin1Char('-')) || argument.size() < 2)
+        return QString();
+    QString name = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
+    const int equals = name.indexOf(QLatin1Char('='));
+    *hasValue = equals >= 0;
+    if (equals >= 0)
+        name.truncate(equals);
+    for (const char *option : kQtValueOptions) {
+        if (name == QLatin1String(option))
+            return name;
+    }
+    for (const char *flag : kQtFlags) {
+        if (name == QLatin1String(flag) && equals < 0)
+            return name;
+    }
+    return QString();
+}
+
+bool isQtValueOption(const QString &name)
+{
+    for (const char *option : kQtValueOptions) {
+        if (name == QLatin1String(option))
             return true;
     }
     return false;
+}
+} // namespace
+
+QStringList StartUp::withoutQtOptions(const QStringList &arguments)
+{
+    QStringList left = arguments.mid(0, 1);
+    for (int i = 1; i < arguments.size(); ++i) {
+        bool hasValue = false;
+        const QString name = qtOptionName(arguments.at(i), &hasValue);
+        if (name.isEmpty()) {
+            left.append(arguments.at(i));
+            continue;
+        }
+        // The value that follows belongs to the option, whatever it looks like.
+        if (!hasValue && isQtValueOption(name) && i + 1 < arguments.size())
+            ++i;
+    }
+    return left;
+}
+
+StartUp::CommandLine StartUp::readCommandLine(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return readCommandLine(arguments);
+}
+
+StartUp::CommandLine StartUp::readCommandLine(const QStringList &arguments)
+{
+    CommandLine line;
+    const QStringList own = withoutQtOptions(arguments);
+    for (int i = 1; i < own.size(); ++i) {
+        const QString &argument = own.at(i);
+        if (argument == QLatin1String("--help") || argument == QLatin1String("-help") || argument == QLatin1String("-h")
+            || argument == QLatin1String("-?")) {
+            line.action = CommandLine::Help;
+            return line;
+        }
+    }
+    for (int i = 1; i < own.size(); ++i) {
+        if (own.at(i) == QLatin1String("--version")) {
+            line.action = CommandLine::Version;
+            return line;
+        }
+    }
+    const QString unknown = unknownArgument(own);
+    if (!unknown.isEmpty()) {
+        line.action = CommandLine::Refuse;
+        // A name without a dash is most likely a project file: the program opens none from
+        // its command line, and says where it does.
+        line.refusal = unknown.startsWith(QLatin1Char('-'))
+                           ? QCoreApplication::translate("StartUp", "morvande: unknown option \"%1\"").arg(unknown)
+                           : QCoreApplication::translate("StartUp",
+                                                         "morvande: unknown argument \"%1\": the program opens no "
+                                                         "file named on its command line; open a project from its "
+                                                         "home screen or its \"File\" menu")
+                                 .arg(unknown);
+        return line;
+    }
+    if (own.indexOf(QStringLiteral("-log"), 2) >= 2)
+        line.notice = QCoreApplication::translate("StartUp",
+                                                  "morvande: \"-log\" writes the log to files only as the first "
+                                                  "argument (morvande -log -test): this run writes none");
+    return line;
 }
 
 QString StartUp::usage()
@@ -139,9 +235,15 @@ QString StartUp::usage()
                                        "  -test    offers the Testing window (\"Widgets\", \"Testing\"), which tests the\n"
                                        "           server's endpoints\n"
                                        "  --help   prints these options and exits\n"
+                                       "  --version  prints the program's version and exits\n"
                                        "\n"
                                        "Qt's own options (-platform, -style, ...) are taken as well.\n")
         .arg(logFolder);
+}
+
+QString StartUp::versionText()
+{
+    return QStringLiteral("%1 %2\n").arg(QCoreApplication::applicationName(), QCoreApplication::applicationVersion());
 }
 
 QString StartUp::unknownArgument(const QStringList &arguments)

@@ -2,6 +2,7 @@
 
 #include <QPalette>
 #include <QString>
+#include <QStringList>
 
 #include <exception>
 #include <functional>
@@ -37,14 +38,34 @@ public:
     // The folder of the auto-save files: the per-user application data folder.
     static QString autoSaveFolder();
 
-    // The command line. Whether it asks for the options ("--help", "-help", "-h", "-?"),
-    // read before the application object exists, so that no display is needed.
-    static bool asksForHelp(int argc, char *argv[]);
+    // The command line, read before the application object exists, so that no display is
+    // needed to answer it: what the run does, and what is said on the way.
+    struct CommandLine {
+        enum Action {
+            Run,     // start the program
+            Help,    // "--help", "-help", "-h" or "-?": print the options (usage) and end
+            Version, // "--version": print the program's name and version and end
+            Refuse   // an argument the program does not take: say it (refusal) and end with 2
+        };
+        Action action = Run;
+        QString refusal;
+        // "-log" given after another argument of the program's: it writes no files there,
+        // and this says so (empty when there is nothing to say).
+        QString notice;
+    };
+    static CommandLine readCommandLine(const QStringList &arguments);
+    static CommandLine readCommandLine(int argc, char *argv[]);
     // The options the program takes, as --help prints them.
     static QString usage();
+    // "Morvande 2.8.6", as --version prints it.
+    static QString versionText();
     // The first argument the program does not take, of those Qt left (it takes its own, such
     // as -platform): "-log" and "-test" are the program's; empty when every one is known.
     static QString unknownArgument(const QStringList &arguments);
+    // The arguments without the options the application object takes for Qt (-platform
+    // offscreen, -style=fusion, --reverse, ...) and their values: what the program sees of
+    // its command line once that object exists.
+    static QStringList withoutQtOptions(const QStringList &arguments);
 
     // The run's end once the event loop has returned: a run told to end keeps the unsaved
     // work (MainFrame::closeForTermination); the window closes; every thread the program

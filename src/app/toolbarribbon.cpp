@@ -1,9 +1,12 @@
 #include "app/toolbarribbon.h"
 
+#include <QAbstractButton>
 #include <QBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 QToolButton *arrowButton(QChar arrow)
@@ -90,14 +93,59 @@ void ToolBarRibbon::onRangeChanged(int minimum, int maximum)
     updateButtons();
 }
 
+QList<QPair<int, int>> ToolBarRibbon::buttonSpans() const
+{
+    QList<QPair<int, int>> spans;
+    QWidget *content = m_scrollArea->widget();
+    if (!content)
+        return spans;
+    for (const QAbstractButton *button : content->findChildren<QAbstractButton *>()) {
+        if (!button->isVisibleTo(content))
+            continue;
+        const int left = button->mapTo(content, QPoint(0, 0)).x();
+        spans.append({left, left + button->width()});
+    }
+    std::sort(spans.begin(), spans.end());
+    return spans;
+}
+
+// A whole page's width at a time would leave a button that the edge cuts cut at the other edge
+// after the step, never seen whole: each step ends where the button cut by the edge, or the
+// first one beyond it, shows whole, and goes no further than a page.
 void ToolBarRibbon::onClickLeftButton()
 {
     QScrollBar *bar = m_scrollArea->horizontalScrollBar();
-    bar->setValue(qMax(bar->value() - bar->pageStep(), bar->minimum()));
+    const int value = bar->value();
+    // Off the end of the page the right arrow shows again, and takes its width off the view.
+    int width = m_scrollArea->viewport()->width();
+    if (m_rightButton->isHidden())
+        width -= m_rightButton->sizeHint().width() + qMax(0, layout()->spacing());
+    int target = value - bar->pageStep();
+    const QList<QPair<int, int>> spans = buttonSpans();
+    for (auto span = spans.crbegin(); span != spans.crend(); ++span) {
+        if (span->first < value) {
+            target = qMax(target, span->second + kButtonMargin - width);
+            break;
+        }
+    }
+    if (target >= value)
+        target = value - bar->pageStep();
+    bar->setValue(qMax(target, bar->minimum()));
 }
 
 void ToolBarRibbon::onClickRightButton()
 {
     QScrollBar *bar = m_scrollArea->horizontalScrollBar();
-    bar->setValue(qMin(bar->value() + bar->pageStep(), bar->maximum()));
+    const int value = bar->value();
+    const int width = m_scrollArea->viewport()->width();
+    int target = value + bar->pageStep();
+    for (const QPair<int, int> &span : buttonSpans()) {
+        if (span.second > value + width) {
+            target = qMin(target, span.first - kButtonMargin);
+            break;
+        }
+    }
+    if (target <= value)
+        target = value + bar->pageStep();
+    bar->setValue(qMin(target, bar->maximum()));
 }

@@ -280,7 +280,16 @@ QString PromptService::withFilterSuffix(const QString &path, const QString &filt
 {
     if (path.isEmpty() || path.endsWith(QLatin1Char('/')))
         return path;
-    const QString name = QFileInfo(path).fileName();
+    QString name = QFileInfo(path).fileName();
+    // A name typed with a dot at its end ("report.") asks for the suffix that follows it, not
+    // for a second dot before it ("report..csv").
+    int dots = 0;
+    while (dots < name.size() && name.at(name.size() - 1 - dots) == QLatin1Char('.'))
+        ++dots;
+    if (dots == name.size())
+        return path;
+    name.chop(dots);
+    const QString base = path.left(path.size() - dots);
     if (name.isEmpty())
         return path;
     // Nothing said of a selection: a chooser starts on the filter's first kind.
@@ -289,13 +298,20 @@ QString PromptService::withFilterSuffix(const QString &path, const QString &filt
     if (!suffixes.isEmpty()) {
         for (const QString &suffix : suffixes) {
             if (name.endsWith(QLatin1Char('.') + suffix, Qt::CaseInsensitive))
-                return path;
+                return base;
         }
-        return path + QLatin1Char('.') + suffixes.first();
+        return base + QLatin1Char('.') + suffixes.first();
     }
     // A kind of every file: a name with a suffix of its own keeps it.
     const QString suffix = filterSuffix(filter);
     if (suffix.isEmpty() || name.contains(QLatin1Char('.')))
+        return dots > 0 && !suffix.isEmpty() ? base : path;
+    return base + QLatin1Char('.') + suffix;
+}
+
+QString PromptService::withWrittenSuffix(const QString &path, const QString &suffix)
+{
+    if (path.isEmpty() || suffix.isEmpty() || QFileInfo(path).suffix().compare(suffix, Qt::CaseInsensitive) == 0)
         return path;
     return path + QLatin1Char('.') + suffix;
 }

@@ -102,8 +102,14 @@ public:
     // so that a name holding a dot ("Report v1.2") or another kind's suffix still gets it.
     // A kind that names no suffix ("All files (*.*)") adds the one of the kind the whole
     // filter names to a name without any.
+    // A name typed with dots at its end ("report.") stands for the name without them.
     static QString withFilterSuffix(const QString &path, const QString &filter,
                                     const QString &selectedFilter = QString());
+    // The path a file of one format is written to when the user chose its name under a kind of
+    // every file: the name as chosen when it ends in the format's suffix, else with the suffix
+    // added ("bill.pdf" written as CSV: "bill.pdf.csv"), so that no program opens the file for
+    // what it is not. The caller says where the file went when the name changed.
+    static QString withWrittenSuffix(const QString &path, const QString &suffix);
 
     // A colour, starting at initial; alphaAllowed offers the alpha channel too. Returns an
     // invalid colour (QColor::isValid() false) when cancelled.

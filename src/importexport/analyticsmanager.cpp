@@ -993,12 +993,10 @@ void AnalyticsManager::onExport()
 
     // The bill is CSV whatever the name: a name that says another kind of file ("bill.pdf")
     // gets ".csv" added, so that no program opens it for what it is not.
-    QString path = chosen;
-    const QString suffix = QFileInfo(chosen).suffix();
-    const bool renamed = !suffix.isEmpty() && suffix.compare(QLatin1String("csv"), Qt::CaseInsensitive) != 0;
+    const QString path = PromptService::withWrittenSuffix(chosen, QStringLiteral("csv"));
+    const bool renamed = path != chosen;
     const auto writtenTo = [&path] { return tr("The bill of materials is written as CSV, to:\n'%1'").arg(path); };
     if (renamed) {
-        path += QStringLiteral(".csv");
         // The chooser asked about the name chosen, not about this one.
         if (QFileInfo::exists(path)
             && PromptService::getInstance()->message(

@@ -305,9 +305,14 @@ QByteArray ApiBase::awaitSendRequest(const QString &path, Network::eSendType typ
 
 QString ApiBase::refusalText(const IError &error)
 {
-    return tr("The server refused the request (%1): it no longer accepts this session's log-in. Log in again "
+    QString said = error.getMessage().trimmed();
+    while (said.endsWith(QLatin1Char('.')))
+        said.chop(1);
+    // The server's words carry the status in brackets of their own: said apart, so that the
+    // brackets of the text never nest.
+    return tr("The server refused the request: %1. It no longer accepts this session's log-in: log in again "
               "(\"Login\" in the \"File\" menu) and try again.")
-        .arg(error.getMessage());
+        .arg(said);
 }
 
 IError ApiBase::renewAccessToken()

@@ -5,6 +5,7 @@
 #include "common/clock.h"
 #include "common/log.h"
 #include "common/promptservice.h"
+#include "common/windowgeometry.h"
 #include "document/anchor.h"
 #include "document/datanode.h"
 #include "document/document.h"
@@ -17,9 +18,12 @@
 #include "ota/otaautoresultform.h"
 #include "project/projecttokendialog.h"
 
+#include <QApplication>
+#include <QLayout>
 #include <QLocale>
 #include <QPointer>
 #include <QSet>
+#include <QTimer>
 
 #include <cmath>
 
@@ -30,7 +34,11 @@ const QString kStart = QStringLiteral("start");
 const QString kFinish = QStringLiteral("finish");
 const QString kSites = QStringLiteral("sites");
 const QString kUser = QStringLiteral("user");
+const QString kStopped = QStringLiteral("stopped");
+const QString kUnfinished = QStringLiteral("unfinished");
 constexpr int kProgressMaximum = 10000; // hundredths of a percent
+// How often a finished run whose report waits for another window's question looks again.
+constexpr int kQuestionPollMs = 250;
 
 OTAAutoForm::ReportRunner &reportRunner()
 {
@@ -212,9 +220,20 @@ void OTAAutoForm::onStarted()
     updateStatistic();
 }
 
-void OTAAutoForm::onLabelStateChanged(QString text, double percent)
+void OTAAutoForm::showAction(const QString &text)
 {
     ui->label_action->setText(text);
+    // A longer text makes the window taller (the label wraps it): it stays on the screen.
+    if (isVisible()) {
+        if (QLayout *own = layout())
+            own->activate();
+        WindowGeometry::keepOnScreen(this);
+    }
+}
+
+void OTAAutoForm::onLabelStateChanged(QString text, double percent)
+{
+    showAction(text);
     ui->progress_bar->setValue(qBound(0, int(std::floor(percent * 100.0 + 0.5)), kProgressMaximum));
     updateStatistic();
 }
@@ -246,6 +265,30 @@ void OTAAutoForm::onFinished()
 {
     const OTA::eAction action = m_process->getAction();
     updateButtons(Finished);
+    // The server stopped the run by ending the session, and the main window asks about that
+    // end: the window says why at once, and the report waits until that question is answered
+    // rather than opening over it.
+    const QString stoppedBy = m_process->getRefusal();
+    if (!stoppedBy.isEmpty()) {
+        updateStatistic();
+        showAction(stoppedBy);
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal && modal != this && !isAncestorOf(modal)) {
+            // Kept above every window while the run went on, the window would hide the
+            // question; the run is over, so it gives way.
+            if (windowFlags() & Qt::WindowStaysOnTopHint) {
+                setWindowFlag(Qt::WindowStaysOnTopHint, false);
+                show();
+                // Once the window shown again has taken the focus the platform gives it.
+                QTimer::singleShot(kQuestionPollMs, modal, [modal] {
+                    modal->raise();
+                    modal->activateWindow();
+                });
+            }
+            QTimer::singleShot(kQuestionPollMs, this, &OTAAutoForm::onFinished);
+            return;
+        }
+    }
     const OTA::Statistic statistic = m_process->getStatistic();
     if (action == OTA::Cancel && statistic.updated + statistic.canceled >= statistic.inProcess) {
         updateStatistic(statistic);
@@ -253,7 +296,7 @@ void OTAAutoForm::onFinished()
         const int total = statistic.inProcess + statistic.inactive + statistic.updated + statistic.canceled;
         const QString text = tr("The automatic firmware update was aborted.") + QLatin1Char('\n')
                              + tr("%1 of %Ln nodes had been updated before it stopped.", nullptr, total).arg(QLocale().toString(statistic.updated));
-        ui->label_action->setText(text);
+        showAction(text);
         QPointer<OTAAutoForm> self(this);
         PromptService::getInstance()->message(QMessageBox::Information, this, tr("Firmware Update"), text,
                                               QMessageBox::Ok);
@@ -266,17 +309,19 @@ void OTAAutoForm::onFinished()
         m_record.insert(kUser, document->getProjectProperty(QStringLiteral("login")));
     m_record.insert(kFinish, Clock::currentDateTime());
 
-    QPointer<OTAAutoForm> self(this);
-    // The server refused the run's requests: the user learns why before the report.
-    const QString refusal = m_process->getRefusal();
+    // The report says again why the run stopped, beside the nodes it did not finish.
+    const QString refusal = stoppedBy;
     if (!refusal.isEmpty()) {
-        updateStatistic();
-        ui->label_action->setText(refusal);
-        PromptService::getInstance()->message(QMessageBox::Warning, this, tr("Firmware Update"), refusal,
-                                              QMessageBox::Ok);
-        if (!self)
-            return;
+        m_record.insert(kStopped, refusal);
+    } else {
+        m_record.remove(kStopped);
     }
+    QVariantList unfinished;
+    for (DataNode *node : m_process->getUnfinished())
+        unfinished.append(node->toVariant());
+    m_record.insert(kUnfinished, unfinished);
+
+    QPointer<OTAAutoForm> self(this);
     const int command = runReport(action);
     if (!self)
         return;

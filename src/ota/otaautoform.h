@@ -25,9 +25,11 @@ class OTAAutoForm;
 // node counters, lets the user stop the run (then continue watching or abort it), and when
 // the run ends opens the run report, whose Retry runs the same process again. It builds the
 // run record the report shows: the firmware file record plus "start", "finish", "sites" and
-// "user". It is destroyed when it closes; destroying it while the process runs aborts the
-// process and waits for it. The process is a running job (RunningJobs): the program told to
-// end aborts it the same way, and no report follows.
+// "user", and "stopped" (why, when the server stopped the run) and "unfinished" (the nodes a
+// stopped run left without a verdict, as IProperties::toVariant gives them). It is destroyed
+// when it closes; destroying it while the process runs aborts the process and waits for it.
+// The process is a running job (RunningJobs): the program told to end aborts it the same way,
+// and no report follows.
 class OTAAutoForm : public QDialog
 {
     Q_OBJECT
@@ -71,6 +73,8 @@ private slots:
 
 private:
     int runReport(OTA::eAction action);
+    // The step or outcome shown above the progress bar, the window kept on its screen.
+    void showAction(const QString &text);
 
     // Aborts the running process; what it still reports reaches the form no more.
     void abortProcess();

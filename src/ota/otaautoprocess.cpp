@@ -60,6 +60,7 @@ OTAAutoProcess::OTAAutoProcess(QObject *parent, const QList<DataNode *> &nodes, 
                 [this](DataNode *node, QString key, QJsonValue value, bool) { onParameterReceived(node, key, value); });
         connect(model, &NodesModel::NotifyNodeEvent, this,
                 [this](eNotify code, DataNode *node) { onNodeNotice(int(code), node); });
+        connect(document, &Document::SessionEnded, this, &OTAAutoProcess::onSessionEnded);
     }
 }
 
@@ -216,17 +217,44 @@ void OTAAutoProcess::checkRefusal(const IError &error) const
 {
     if (!ApiBase::isRefusal(error))
         return;
+    stopRefused(ApiBase::refusalText(error));
+}
+
+void OTAAutoProcess::onSessionEnded()
+{
+    // Between runs (the report shown) there is nothing to stop: a Retry asks for the log-in.
+    if (!isRunning())
+        return;
+    stopRefused(tr("The server ended the session of the project, and the firmware update stopped. Log in again "
+                   "(\"Login\" in the \"File\" menu), then press Retry."));
+}
+
+void OTAAutoProcess::stopRefused(const QString &reason) const
+{
     {
         QMutexLocker locker(&m_lock);
         if (!m_refusal.isEmpty())
             return;
-        m_refusal = ApiBase::refusalText(error);
+        m_refusal = reason;
         // Every loop of the run ends at its next look at the action; the stop itself is
         // kept for the window's abort, after which the process never runs again.
         if (m_action != OTA::Abort)
             m_action = OTA::Abort;
     }
-    logError(QStringLiteral("The update stops: %1").arg(error.getMessage()), QStringLiteral("checkRefusal"));
+    logError(QStringLiteral("The update stops: %1").arg(reason), QStringLiteral("stopRefused"));
+}
+
+QList<DataNode *> OTAAutoProcess::getUnfinished() const
+{
+    QMutexLocker locker(&m_lock);
+    if (m_action != OTA::Cancel && m_action != OTA::Abort && m_refusal.isEmpty())
+        return {};
+    QList<DataNode *> unfinished;
+    for (DataNode *node : m_canceled + m_inProcess + m_completed + m_skipped) {
+        if (!m_givenUp.contains(node))
+            unfinished.append(node);
+    }
+    return unfinished;
 }
 
 void OTAAutoProcess::logError(const QString &text, const QString &source) const

@@ -53,9 +53,13 @@ public:
     void setAction(OTA::eAction action);
     OTA::eAction getAction() const;
     OTA::Statistic getStatistic() const;
-    // Why the run stopped early: the server refused its requests (the session ended). Empty
-    // when it did not; a new run starts without one.
+    // Why the run stopped early: the server refused its requests, or ended the session of the
+    // project. Empty when it did not; a new run starts without one.
     QString getRefusal() const;
+    // The nodes the last run left without a verdict because it was stopped (a refusal, the
+    // session's end, a cancel or an abort): neither updated, nor given up by the check, nor
+    // unresponsive. Their firmware is what it was. Empty after a run that ended by itself.
+    QList<DataNode *> getUnfinished() const;
     // Every node of the six lists: updated, canceled, in process, completed, skipped, inactive.
     QList<DataNode *> getNodes() const;
 
@@ -234,6 +238,11 @@ private:
     // the process can run again once the user has logged in), and the first refusal is kept
     // to say why.
     void checkRefusal(const IError &error) const;
+    // The server ended the project's session while the run goes on: no node answers any more
+    // and every request would be refused, so the run stops as it does on a refusal.
+    void onSessionEnded();
+    // Stops the run with the reason kept for the window; the first reason counts. Any thread.
+    void stopRefused(const QString &reason) const;
 
     // The run (otaautoprocess_run.cpp).
     void requestNeighbors();
@@ -275,6 +284,8 @@ private:
     // Written by the const commands too, when the server refuses them (checkRefusal).
     mutable OTA::eAction m_action = OTA::Load;
     mutable QString m_refusal;
+    // Nodes the check step of this run gave up (no new firmware reported in time).
+    QSet<const DataNode *> m_givenUp;
     QHash<const DataNode *, Snapshot> m_snapshots;
     QMultiHash<QString, const DataNode *> m_nodesByMac; // by Snapshot::mac
     mutable WorkerStop m_stop; // the abort: ends the request in flight and every wait

@@ -102,8 +102,15 @@ void OTAAutoProcess::checkFirmware()
         pause(m_timing.checkPollMs);
         updateUI(OTA::TaskCheck);
     }
-    for (DataNode *node : qAsConst(checking))
+    for (DataNode *node : qAsConst(checking)) {
         relocate(node, CanceledList);
+        // Given up only when the check had its whole time: one that a stop cut short has no
+        // verdict.
+        if (getAction() == OTA::Apply) {
+            QMutexLocker locker(&m_lock);
+            m_givenUp.insert(node);
+        }
+    }
 }
 
 void OTAAutoProcess::cancelFirmware()

@@ -51,6 +51,10 @@ void OTAAutoProcess::run()
         }
         m_blackNodes.clear();
         m_blackPairs.clear();
+        {
+            QMutexLocker locker(&m_lock);
+            m_givenUp.clear();
+        }
         requestNeighbors();
         m_componentIndex = 0;
         m_componentCount = components.size();

@@ -50,6 +50,10 @@ OTAAutoResultForm::OTAAutoResultForm(QWidget *parent, OTA::eAction action, const
     , m_nodes(nodes)
     , m_file(file)
 {
+    for (const QVariant &entry : file.value(QStringLiteral("unfinished")).toList()) {
+        if (auto *node = dynamic_cast<DataNode *>(IProperties::fromVariant(entry)))
+            m_unfinished.insert(node);
+    }
     ui->setupUi(this);
     ui->search_box->setView(ui->table);
     setWindowFlags((windowFlags() | Qt::CustomizeWindowHint)
@@ -135,7 +139,7 @@ void OTAAutoResultForm::updateControls()
     const bool sorting = table->isSortingEnabled();
     table->setSortingEnabled(false);
     table->setRowCount(m_nodes.size());
-    int counts[3] = {};
+    int counts[4] = {};
     for (int row = 0; row < m_nodes.size(); ++row) {
         DataNode *node = m_nodes.at(row);
         IProperties *item = node->parent();
@@ -151,7 +155,8 @@ void OTAAutoResultForm::updateControls()
             after << host.toObject().value(QStringLiteral("fw_str")).toVariant().toString();
         const int status = calcStatus(node);
         ++counts[status];
-        static const char *const statusTexts[] = {QT_TR_NOOP("Updated"), QT_TR_NOOP("Canceled"), QT_TR_NOOP("Failed")};
+        static const char *const statusTexts[] = {QT_TR_NOOP("Updated"), QT_TR_NOOP("Canceled"), QT_TR_NOOP("Failed"),
+                                                  QT_TR_NOOP("Not updated")};
         const QString statusText = tr(statusTexts[status]);
 
         const QString texts[ColumnCount] = {name, dataType(node), node->getMac(), dataVersionHW(node),
@@ -165,7 +170,7 @@ void OTAAutoResultForm::updateControls()
             cell->setData(Qt::UserRole, node->toVariant());
             table->setItem(row, column, cell);
         }
-        static const Qt::GlobalColor colours[] = {Qt::darkGreen, Qt::darkRed, Qt::red};
+        static const Qt::GlobalColor colours[] = {Qt::darkGreen, Qt::darkRed, Qt::red, Qt::darkGray};
         table->item(row, ColumnStatus)->setForeground(QColor(colours[status]));
     }
     table->setSortingEnabled(sorting);
@@ -179,6 +184,12 @@ void OTAAutoResultForm::updateControls()
     setCounter(ui->field_inactives, counts[StatusFailed], QStringLiteral("font-weight: bold; color: red;"));
     setCounter(ui->field_applied, counts[StatusUpdated], QStringLiteral("font-weight: bold; color: darkgreen;"));
     setCounter(ui->field_canceled, counts[StatusCanceled], QStringLiteral("font-weight: bold; color: darkred;"));
+    setCounter(ui->field_not_updated, counts[StatusNotUpdated], QStringLiteral("font-weight: bold;"));
+    // Only a stopped run leaves nodes unfinished.
+    ui->spacer_canceled->changeSize(counts[StatusNotUpdated] > 0 ? 40 : 0, 20, QSizePolicy::Expanding);
+    ui->label_not_updated->setVisible(counts[StatusNotUpdated] > 0);
+    ui->field_not_updated->setVisible(counts[StatusNotUpdated] > 0);
+    ui->layout_counters->invalidate();
 
     switch (m_action) {
     case OTA::Load:
@@ -190,10 +201,17 @@ void OTAAutoResultForm::updateControls()
         break;
     }
     case OTA::Cancel:
-    case OTA::Abort:
+    case OTA::Abort: {
         ui->button_repeat->setVisible(true);
-        ui->label_message->setText(tr("The firmware update was interrupted."));
+        const QString stopped = m_file.value(QStringLiteral("stopped")).toString();
+        QString message = stopped.isEmpty() ? tr("The firmware update was interrupted.") : stopped;
+        if (counts[StatusNotUpdated] > 0)
+            message += QLatin1Char('\n')
+                       + tr("%Ln nodes were not updated: they keep the firmware they ran.", nullptr,
+                            counts[StatusNotUpdated]);
+        ui->label_message->setText(message);
         break;
+    }
     default:
         break;
     }
@@ -201,11 +219,14 @@ void OTAAutoResultForm::updateControls()
 
 int OTAAutoResultForm::calcStatus(DataNode *node) const
 {
+    // A stopped run may leave a node it did not finish in OTA mode, or holding the old
+    // firmware: it did not fail, the run never got to it.
+    const int failed = m_unfinished.contains(node) ? StatusNotUpdated : StatusFailed;
     if (isNodeInOtaMode(node))
-        return StatusFailed;
+        return failed;
     if (OTA::isNodeMatched(m_file, node))
         return StatusUpdated;
-    return isNodeCompatible(node) ? StatusFailed : StatusCanceled;
+    return isNodeCompatible(node) ? failed : StatusCanceled;
 }
 
 QString OTAAutoResultForm::dataType(DataNode *node) const

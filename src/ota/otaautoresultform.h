@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QList>
+#include <QSet>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -15,18 +16,20 @@ class OTAAutoResultForm;
 }
 
 // The report at the end of an automatic firmware update: one row per node of the run with
-// its result (Updated, Canceled, Failed) judged afresh from the node's current reports, the
+// its result (Updated, Canceled, Failed) judged afresh from the node's current reports, or Not
+// updated for a node that a stopped run did not finish (the record's "unfinished"), the
 // counters, a closing message, a CSV export with the run's header lines, and the choice to
 // retry the run or close. Escape and the title bar cannot close it: Retry or Close must.
 class OTAAutoResultForm : public QDialog
 {
     Q_OBJECT
 public:
-    enum eStatus { StatusUpdated = 0, StatusCanceled = 1, StatusFailed = 2 };
+    enum eStatus { StatusUpdated = 0, StatusCanceled = 1, StatusFailed = 2, StatusNotUpdated = 3 };
     enum eCommand { CommandRetry = 0, CommandClose = 1 };
     enum eColumn { ColumnName = 0, ColumnType, ColumnMac, ColumnHw, ColumnBefore, ColumnAfter, ColumnStatus, ColumnCount };
 
-    // file is the firmware file record with the run's keys "user", "start", "finish" and "sites".
+    // file is the firmware file record with the run's keys "user", "start", "finish" and "sites",
+    // and after a stopped run "stopped" and "unfinished" (OTAAutoForm).
     OTAAutoResultForm(QWidget *parent, OTA::eAction action, const QList<DataNode *> &nodes, const QVariantMap &file);
     ~OTAAutoResultForm() override;
 
@@ -61,5 +64,7 @@ private:
     int m_command = CommandClose;
     QList<DataNode *> m_nodes;
     QVariantMap m_file;
+    // The nodes the stopped run did not finish.
+    QSet<const DataNode *> m_unfinished;
     ModelReport *m_report = nullptr;
 };

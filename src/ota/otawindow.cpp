@@ -33,6 +33,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QPalette>
 #include <QProgressBar>
@@ -852,7 +853,8 @@ bool OTAWindow::checkFeasibility(const QList<DataNode *> &nodes)
     const int unready = notInOtaMode + loading + incompatible;
     if (unready == 0)
         return true;
-    QString text = tr("The firmware update will not be applied to %1 out of %2 devices.").arg(unready).arg(nodes.size());
+    QString text = tr("The firmware update will not be applied to %1 out of %Ln devices.", nullptr, nodes.size())
+                       .arg(QLocale().toString(unready));
     const QString item = QStringLiteral("\n     - ");
     if (notInOtaMode > 0)
         text += item + tr("Not in OTA mode - %Ln devices.", nullptr, notInOtaMode);
@@ -885,10 +887,11 @@ bool OTAWindow::checkCharging(const QList<DataNode *> &nodes)
     }
     const QString list = named.join(QStringLiteral(", ")) + (battery > kMaxNamedNodes ? QStringLiteral(", ...")
                                                                                        : QStringLiteral("."));
+    // Without a verb that would have to agree with the first count.
     const QString text =
-        tr("%1 out of %2 devices are not connected to external power; auto-OTA will not be applied to:")
-            .arg(battery)
-            .arg(nodes.size())
+        tr("Not connected to external power: %1 out of %Ln devices; auto-OTA will not be applied to:", nullptr,
+           nodes.size())
+            .arg(QLocale().toString(battery))
         + QLatin1Char(' ') + list + QLatin1Char('\n') + tr("Do you want to proceed with the automatic OTA?");
     return PromptService::getInstance()->message(QMessageBox::Warning, this, tr("Firmware Update"), text,
                                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)

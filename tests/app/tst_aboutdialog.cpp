@@ -180,7 +180,7 @@ std::unique_ptr<Document> TestAboutDialog::makeDocument(Project project) const
 void TestAboutDialog::showsTheApplication()
 {
     About about(nullptr);
-    QCOMPARE(about.dialog.windowTitle(), QStringLiteral("About..."));
+    QCOMPARE(about.dialog.windowTitle(), QStringLiteral("About Morvande"));
     QCOMPARE(child<QLabel>(&about.dialog, "label_product")->text(), QStringLiteral("Morvande 2.8.6"));
     QCOMPARE(child<QLabel>(&about.dialog, "label_company")->text(), QStringLiteral("Kelstane Positioning"));
     QVERIFY(child<QLabel>(&about.dialog, "label_copyright")->text().contains(QString::number(QDate::currentDate().year())));
@@ -207,7 +207,9 @@ void TestAboutDialog::listsTheServersPackages()
     QVERIFY(about.busy->isHidden());
     QVERIFY(about.notAvailable->isHidden());
     QVERIFY(about.resetButton->isEnabled());
-    QCOMPARE(about.host->text(), m_sim.url());
+    // The host's name; the address with its scheme and port is in the tip.
+    QCOMPARE(about.host->text(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(about.host->toolTip(), m_sim.url());
 
     // While the answer is on its way the window is up, modal, with the busy indicator running.
     // Looked at as often as the event loop allows: a fixed moment may fall before the window is
@@ -231,7 +233,7 @@ void TestAboutDialog::listsTheServersPackages()
     QCOMPARE(about.rows(), (Rows{{"firmware-store", "", "0.9.4"}, {"location-server", "4.2.0", "4.2.1"}}));
     QCOMPARE(about.table->item(0, 0)->flags(), Qt::ItemIsSelectable | Qt::ItemIsEnabled);
 
-    QCOMPARE(about.copied(), "Host name:\t" + m_sim.url()
+    QCOMPARE(about.copied(), QStringLiteral("Host name:\t127.0.0.1")
                                  + "\n\n#\tName\tInstalled\tAvailable"
                                    "\n1\tfirmware-store\t\t0.9.4"
                                    "\n2\tlocation-server\t4.2.0\t4.2.1");
@@ -265,7 +267,7 @@ void TestAboutDialog::answersWithoutPackagesGiveAnEmptyTable()
     QVERIFY(about.notAvailable->isHidden());
     // No message box came up over the window.
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
-    QCOMPARE(about.copied(), "Host name:\t" + m_sim.url() + "\n\n#\tName\tInstalled\tAvailable");
+    QCOMPARE(about.copied(), QStringLiteral("Host name:\t127.0.0.1\n\n#\tName\tInstalled\tAvailable"));
 }
 
 void TestAboutDialog::copyFollowsTheSortOrder()
@@ -273,7 +275,7 @@ void TestAboutDialog::copyFollowsTheSortOrder()
     About about(m_document.get());
     about.dialog.show();
     about.dialog.reset();
-    const QString header = "Host name:\t" + m_sim.url() + "\n\n#\tName\tInstalled\tAvailable";
+    const QString header = "Host name:\t127.0.0.1\n\n#\tName\tInstalled\tAvailable";
     QCOMPARE(about.copied(), header + "\n1\tlocation-server\t4.2.0\t4.2.1\n2\tmorvande-simserver\t2.8.6\t2.8.6");
 
     // A click on the "Installed" header sorts by it, ascending; a second click descending.
@@ -332,7 +334,7 @@ void TestAboutDialog::withoutAServerProjectNothingIsAsked()
     QFETCH(int, project);
     QFETCH(QString, host);
     const std::unique_ptr<Document> document = makeDocument(Project(project));
-    const QString shownHost = host.isEmpty() ? QString() : m_sim.url();
+    const QString shownHost = host.isEmpty() ? QString() : QStringLiteral("127.0.0.1");
 
     About about(document.get());
     QCOMPARE(about.host->text(), shownHost);

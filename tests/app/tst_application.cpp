@@ -47,13 +47,17 @@ public:
     }
 
     // Starts the program, waits until its event loop runs, then asks it to close the way
-    // a session does (SIGTERM) and waits for the end. Returns the exit code.
-    int runAndClose(const QStringList &arguments)
+    // a session does (SIGTERM) and waits for the end. Returns the exit code; errors, when
+    // given, gets what the program wrote to its error output.
+    int runAndClose(const QStringList &arguments, QString *errors = nullptr)
     {
         QProcess process;
         process.setProcessEnvironment(environment());
         process.setWorkingDirectory(m_root + QStringLiteral("/home"));
-        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.setProcessChannelMode(errors ? QProcess::ForwardedOutputChannel : QProcess::ForwardedChannels);
+        // What it writes is read at the end: the program must never wait on a full pipe.
+        if (errors)
+            process.setStandardErrorFile(m_root + QStringLiteral("/errors.txt"));
         process.start(programPath(), arguments);
         if (!process.waitForStarted(10000))
             return -100;
@@ -68,6 +72,10 @@ public:
             process.kill();
             process.waitForFinished();
             return -102;
+        }
+        if (errors) {
+            QFile written(m_root + QStringLiteral("/errors.txt"));
+            *errors = written.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(written.readAll()) : QString();
         }
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -103;
     }
@@ -140,26 +148,43 @@ private slots:
         QCOMPARE(preferences.value(QStringLiteral("debug_file")), QJsonValue(true));
     }
 
+    // "-log" after another argument writes no files, and the program says so rather than
+    // dropping it without a word; the run goes on.
     void logArgumentCountsOnlyInFirstPosition()
     {
         Desk desk(QStringLiteral("log-second"));
-        QCOMPARE(desk.runAndClose({QStringLiteral("-test"), QStringLiteral("-log")}), 0);
+        QString errors;
+        QCOMPARE(desk.runAndClose({QStringLiteral("-test"), QStringLiteral("-log")}, &errors), 0);
         QVERIFY(!QFileInfo::exists(desk.dataFolder() + QStringLiteral("/Log")));
+        QVERIFY2(errors.contains(QStringLiteral("morvande: \"-log\" writes the log to files only as the first "
+                                                "argument (morvande -log -test): this run writes none")),
+                 qPrintable(errors));
     }
 
-    // Asked for its options, the program prints those the README names and ends; given one
-    // it does not take, it says so and ends, starting nothing (no settings, no auto-save lock).
+    // The options are read before anything needs a display: asked for its options or its
+    // version, the program prints them and ends; given an argument it does not take, it says
+    // so and ends with 2, starting nothing (no settings, no auto-save lock). Qt's own options
+    // are taken on the way.
     void commandLineOptions_data()
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("exitCode");
-        QTest::addColumn<QString>("said"); // in the output, or in the errors when the exit code is not 0
-        QTest::newRow("--help") << QStringList{"--help"} << 0 << QString();
-        QTest::newRow("-h") << QStringList{"-h"} << 0 << QString();
-        QTest::newRow("--help after -log") << QStringList{"-log", "--help"} << 0 << QString();
-        QTest::newRow("unknown option") << QStringList{"--verbose"} << 2 << "unknown option \"--verbose\"";
-        QTest::newRow("unknown after -test") << QStringList{"-test", "-x"} << 2 << "unknown option \"-x\"";
-        QTest::newRow("a file name") << QStringList{"plan.ktv"} << 2 << "unknown option \"plan.ktv\"";
+        QTest::addColumn<QString>("said"); // at the start of the output, or of the errors when the exit code is not 0
+        QTest::newRow("--help") << QStringList{"--help"} << 0 << "Usage: morvande";
+        QTest::newRow("-h") << QStringList{"-h"} << 0 << "Usage: morvande";
+        QTest::newRow("--help after -log") << QStringList{"-log", "--help"} << 0 << "Usage: morvande";
+        QTest::newRow("--version") << QStringList{"--version"} << 0 << "Morvande 2.8.6\n";
+        QTest::newRow("--version after Qt's options")
+            << QStringList{"-platform", "offscreen", "-style=fusion", "--reverse", "--version"} << 0
+            << "Morvande 2.8.6\n";
+        QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << "morvande: unknown option \"--bogus\"";
+        QTest::newRow("unknown after -test") << QStringList{"-test", "-x"} << 2 << "morvande: unknown option \"-x\"";
+        QTest::newRow("unknown after Qt's option") << QStringList{"-style", "fusion", "--verbose"} << 2
+                                                   << "morvande: unknown option \"--verbose\"";
+        QTest::newRow("a project file") << QStringList{"plan.ktv"} << 2
+                                        << "morvande: unknown argument \"plan.ktv\": the program opens no file "
+                                           "named on its command line; open a project from its home screen or its "
+                                           "\"File\" menu";
     }
 
     void commandLineOptions()
@@ -170,23 +195,26 @@ private slots:
         Desk desk(QStringLiteral("options"));
         QProcess process;
         QProcessEnvironment environment = desk.environment();
-        // --help needs no display at all.
-        if (exitCode == 0) {
-            environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-            environment.remove(QStringLiteral("DISPLAY"));
-        }
+        // No display at all: the answer comes before the program would need one.
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
         process.setProcessEnvironment(environment);
         process.start(programPath(), arguments);
         QVERIFY(process.waitForFinished(60000));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(process.exitCode(), exitCode);
-        const QString output = QString::fromLocal8Bit(exitCode == 0 ? process.readAllStandardOutput()
-                                                                    : process.readAllStandardError());
-        if (!said.isEmpty())
-            QVERIFY2(output.startsWith(QStringLiteral("morvande: ") + said), qPrintable(output));
-        for (const char *option : {"-log", "-test", "--help"})
-            QVERIFY2(output.contains(QStringLiteral("  %1 ").arg(QLatin1String(option))), qPrintable(output));
-        QVERIFY2(output.contains(desk.dataFolder() + QStringLiteral("/Log/")), qPrintable(output));
+        const QString output = QString::fromLocal8Bit(process.readAllStandardOutput());
+        const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
+        QVERIFY2(process.exitCode() == exitCode, qPrintable(QStringLiteral("%1\n%2").arg(output, errors)));
+        const QString answer = exitCode == 0 ? output : errors;
+        QVERIFY2(answer.startsWith(said), qPrintable(answer));
+        QVERIFY2(exitCode == 0 ? errors.isEmpty() : output.isEmpty(), qPrintable(output + errors));
+        // The options are listed with the refusal, so the user learns what the program takes.
+        if (!said.startsWith(QLatin1String("Morvande "))) {
+            for (const char *option : {"-log", "-test", "--help", "--version"})
+                QVERIFY2(answer.contains(QStringLiteral("  %1 ").arg(QLatin1String(option))), qPrintable(answer));
+            QVERIFY2(answer.contains(desk.dataFolder() + QStringLiteral("/Log/")), qPrintable(answer));
+        }
         QVERIFY(!QFile::exists(desk.settingsFile()));
         QVERIFY(!QFileInfo::exists(desk.dataFolder()));
     }

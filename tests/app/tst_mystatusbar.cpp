@@ -254,7 +254,7 @@ void TestMyStatusBar::statusFourWithoutErrorsShowsOnlyThePath()
     service()->checkStatus();
     QCOMPARE(service()->getStatus(), AutoSaveService::SavedWithErrors);
     const QString file = service()->getPath(AutoSaveService::AutoSaveFile);
-    QCOMPARE(shown.lamp->toolTip(), file + QStringLiteral("\n1 errors\nThe last auto-save failed: Project: Disk full"));
+    QCOMPARE(shown.lamp->toolTip(), file + QStringLiteral("\n1 error\nThe last auto-save failed: Project: Disk full"));
 
     service()->setErrorsForTests({});
     shown.bar.onStatusChanged();
@@ -274,7 +274,7 @@ void TestMyStatusBar::failedWriteIsNeverShownAsSaved_data()
     QTest::newRow("first write fails") << false << int(AutoSaveService::NoFile) << "red"
                                        << "Auto-save file does not exist";
     QTest::newRow("earlier copy kept") << true << int(AutoSaveService::SavedWithErrors) << "orange"
-                                       << file + "\n1 errors";
+                                       << file + "\n1 error";
 }
 
 // A write whose archive does not read back (an image above the reader's cap) leaves the

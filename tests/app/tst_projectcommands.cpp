@@ -320,6 +320,79 @@ private slots:
         QCOMPARE(readFile(m_dir + QStringLiteral("/sites/quay.bak")), first);
     }
 
+    // A project is written as a project file whatever name the chooser gives: one that says
+    // another kind of file under "All files" gets ".ktv", the user is told where the project
+    // went, and a file of that name is replaced only when the user agrees.
+    void nameOfAnotherKindIsWrittenAsAProject_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("selected"); // the kind of file selected; none: the first
+        QTest::addColumn<QString>("existing"); // a file already there
+        QTest::addColumn<int>("replace");      // the answer about it; 0: not asked
+        QTest::addColumn<QString>("written");  // empty: nothing saved
+        QTest::addColumn<bool>("told");
+        const QString every = QStringLiteral("All files (*.*)");
+        QTest::newRow("another kind under All files") << "a.pdf.html" << every << "" << 0 << "a.pdf.html.ktv" << true;
+        QTest::newRow("a project's name under All files") << "a.ktv" << every << "" << 0 << "a.ktv" << false;
+        QTest::newRow("a dot at the end") << "plan." << "" << "" << 0 << "plan.ktv" << false;
+        QTest::newRow("a dot at the end under All files") << "plan." << every << "" << 0 << "plan.ktv" << false;
+        QTest::newRow("its project file replaced") << "a.pdf" << every << "a.pdf.ktv" << int(QMessageBox::Yes)
+                                                   << "a.pdf.ktv" << true;
+        QTest::newRow("its project file kept") << "a.pdf" << every << "a.pdf.ktv" << int(QMessageBox::No) << ""
+                                               << false;
+    }
+
+    void nameOfAnotherKindIsWrittenAsAProject()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, selected);
+        QFETCH(QString, existing);
+        QFETCH(int, replace);
+        QFETCH(QString, written);
+        QFETCH(bool, told);
+        MainWindow window;
+        CurrentDocumentOwner owner;
+        Document *document = makeCurrentProject(window, QStringLiteral("Quay"));
+        const QString folder = m_dir + QStringLiteral("/kinds");
+        QDir(folder).removeRecursively();
+        QVERIFY(QDir(m_dir).mkpath(QStringLiteral("kinds")));
+        if (!existing.isEmpty()) {
+            QFile earlier(folder + QLatin1Char('/') + existing);
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            earlier.write("earlier bytes");
+        }
+        m_prompts->answerSaveFile(folder + QLatin1Char('/') + chosen, selected);
+        if (replace != 0)
+            m_prompts->answerMessage(QMessageBox::StandardButton(replace));
+        if (told)
+            m_prompts->answerMessage(QMessageBox::Ok);
+        QCOMPARE(window.saveProject(true), !written.isEmpty());
+
+        const QString path = folder + QLatin1Char('/') + (written.isEmpty() ? existing : written);
+        const QString tellsWhere = "The project is written as a project file (.ktv), to:\n'" + path + "'";
+        QStringList texts;
+        for (const ScriptedPrompts::Call &call : m_prompts->calls()) {
+            if (call.kind == ScriptedPrompts::Kind::Message)
+                texts << call.text;
+        }
+        QStringList expected;
+        if (replace != 0)
+            expected << tellsWhere + "\nThat file already exists. Do you want to replace it?";
+        if (told)
+            expected << tellsWhere;
+        QCOMPARE(texts, expected);
+        // Nothing ever gets the chosen name when that is not a project file's.
+        if (chosen != written)
+            QVERIFY(!QFileInfo::exists(folder + QLatin1Char('/') + chosen));
+        if (written.isEmpty()) {
+            QCOMPARE(readFile(path), QByteArray("earlier bytes"));
+            QVERIFY(document->getFilePath().isEmpty());
+        } else {
+            QCOMPARE(projectNameInFile(path), QStringLiteral("Quay"));
+            QCOMPARE(document->getFilePath(), path);
+        }
+    }
+
     // "Save as" of a project that has no file yet proposes a server project's name, made
     // fit for a file name; other projects get the default name.
     void saveAsProposesTheProjectsName_data()

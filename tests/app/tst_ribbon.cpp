@@ -29,6 +29,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QWidgetAction>
+#include <QAbstractButton>
 #include <QtTest>
 
 #include <memory>
@@ -629,16 +630,16 @@ private slots:
         // The scroll bars are never shown: the arrows are the only way along the page.
         QVERIFY(!arrows.bar->isVisible());
 
+        // Each arrow moves at most a page, forward, and the buttons its edge cut show whole.
         int clicks = 0;
         settle();
         while (arrows.right->isVisible()) {
             const int before = arrows.bar->value();
             const int step = arrows.bar->pageStep();
-            const int maximum = arrows.bar->maximum();
             QTest::mouseClick(arrows.right, Qt::LeftButton);
-            QCOMPARE(arrows.bar->value(), qMin(before + step, maximum));
+            QVERIFY(arrows.bar->value() > before && arrows.bar->value() <= before + step);
             QVERIFY(arrows.left->isVisible());
-            QVERIFY(++clicks < 20);
+            QVERIFY(++clicks < 40);
             // The left arrow takes some of the width: the range grows once the layout catches up.
             settle();
         }
@@ -647,7 +648,7 @@ private slots:
         const int end = arrows.bar->value();
         const int step = arrows.bar->pageStep();
         QTest::mouseClick(arrows.left, Qt::LeftButton);
-        QCOMPARE(arrows.bar->value(), qMax(end - step, 0));
+        QVERIFY(arrows.bar->value() < end && arrows.bar->value() >= end - step);
         QTRY_VERIFY(arrows.right->isVisible());
 
         // Scrolled to the end again, then wider than the page: the range goes, and both arrows.
@@ -656,6 +657,69 @@ private slots:
         window.resize(3000, 900);
         QTRY_COMPARE(arrows.bar->maximum(), 0);
         QTRY_VERIFY(!arrows.left->isVisible() && !arrows.right->isVisible());
+    }
+
+    // On a narrow window every button of every page comes whole into view on the way along the
+    // page and back: a step of the arrows never leaves a button cut at the other edge.
+    void everyButtonComesIntoViewWhole_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("800 wide, a screen of 800 x 600") << 800;
+        QTest::newRow("1000 wide") << 1000;
+        QTest::newRow("640 wide") << 640;
+    }
+
+    void everyButtonComesIntoViewWhole()
+    {
+        QFETCH(int, width);
+        MainWindow window;
+        window.resize(width, 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *tabs = child<QTabWidget>(&window, "toolbar_tab");
+        for (int page = 0; page < tabs->count(); ++page) {
+            QWidget *shown = tabs->widget(page);
+            // Those pages stand for menus, which they open.
+            if (QStringList{"tab_file", "tab_windows", "tab_help"}.contains(shown->objectName()))
+                continue;
+            tabs->setCurrentWidget(shown);
+            settle();
+            const RibbonArrows arrows = arrowsOf(shown);
+            QVERIFY(arrows.left && arrows.right && arrows.bar);
+            auto *area = shown->findChild<ToolBarRibbon *>()->findChild<QScrollArea *>();
+            QStringList unseen;
+            QList<QAbstractButton *> buttons;
+            for (QAbstractButton *button : area->widget()->findChildren<QAbstractButton *>()) {
+                if (button->isVisibleTo(area->widget())) {
+                    buttons.append(button);
+                    unseen.append(button->objectName() + QLatin1Char(' ') + button->text().simplified());
+                }
+            }
+            QStringList unseenBack = unseen;
+            const auto look = [&](QStringList &notYet) {
+                const QRect inView = area->viewport()->rect();
+                for (QAbstractButton *button : qAsConst(buttons)) {
+                    const QRect at(button->mapTo(area->viewport(), QPoint(0, 0)), button->size());
+                    if (inView.contains(at))
+                        notYet.removeAll(button->objectName() + QLatin1Char(' ') + button->text().simplified());
+                }
+            };
+            look(unseen);
+            int clicks = 0;
+            while (arrows.right->isVisible() && ++clicks < 60) {
+                QTest::mouseClick(arrows.right, Qt::LeftButton);
+                settle();
+                look(unseen);
+            }
+            look(unseenBack);
+            while (arrows.left->isVisible() && ++clicks < 120) {
+                QTest::mouseClick(arrows.left, Qt::LeftButton);
+                settle();
+                look(unseenBack);
+            }
+            QVERIFY2(unseen.isEmpty(), qPrintable(shown->objectName() + ": " + unseen.join(", ")));
+            QVERIFY2(unseenBack.isEmpty(), qPrintable(shown->objectName() + " on the way back: " + unseenBack.join(", ")));
+        }
     }
 
     void pagesThatStandForMenusShowNoArrow()

@@ -290,6 +290,21 @@ private slots:
                                                 << "1 Error";
         QTest::newRow("a node heard a minute ago") << QByteArray("DataNode") << QByteArray("%Ln minutes") << 1
                                                    << "1 minute";
+        QTest::newRow("a line cut by one character")
+            << QByteArray("BoundedTextFeed") << QByteArray(" \xe2\x80\xa6 [%Ln more characters]") << 1
+            << QString::fromUtf8(" \xe2\x80\xa6 [1 more character]");
+        QTest::newRow("one auto-save error") << QByteArray("MyStatusBar") << QByteArray("%Ln errors") << 1 << "1 error";
+        QTest::newRow("two auto-save errors") << QByteArray("MyStatusBar") << QByteArray("%Ln errors") << 2 << "2 errors";
+        QTest::newRow("firmware applied to none of one device")
+            << QByteArray("OTAWindow") << QByteArray("The firmware update will not be applied to %1 out of %Ln devices.")
+            << 1 << "The firmware update will not be applied to %1 out of 1 device.";
+        QTest::newRow("devices on battery")
+            << QByteArray("OTAWindow")
+            << QByteArray("Not connected to external power: %1 out of %Ln devices; auto-OTA will not be applied to:")
+            << 2 << "Not connected to external power: %1 out of 2 devices; auto-OTA will not be applied to:";
+        QTest::newRow("one node not updated")
+            << QByteArray("OTAAutoResultForm") << QByteArray("%Ln nodes were not updated: they keep the firmware they ran.")
+            << 1 << "1 node was not updated: it keeps the firmware it ran.";
         QTest::newRow("schedule clearing")
             << QByteArray("LsbDialog")
             << QByteArray("Clear the TDOA schedule running on %Ln anchors of the project, in %1?\n"
@@ -348,6 +363,51 @@ private slots:
         QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
         QVERIFY(counted > 0);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
+    // The command line as main reads it before anything needs a display: Qt's own options and
+    // their values are passed over, the first of the program's arguments decides.
+    void readsTheCommandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("said"); // the refusal, or the notice of a run
+        const int run = StartUp::CommandLine::Run;
+        const int refuse = StartUp::CommandLine::Refuse;
+        const QString lateLog = QStringLiteral("morvande: \"-log\" writes the log to files only as the first "
+                                               "argument (morvande -log -test): this run writes none");
+        QTest::newRow("nothing") << QStringList{} << run << QString();
+        QTest::newRow("-log first") << QStringList{"-log", "-test"} << run << QString();
+        QTest::newRow("-log after -test") << QStringList{"-test", "-log"} << run << lateLog;
+        QTest::newRow("-log first after Qt's options") << QStringList{"-platform", "offscreen", "-log"} << run << QString();
+        QTest::newRow("-log after -log") << QStringList{"-log", "-log"} << run << lateLog;
+        QTest::newRow("--help") << QStringList{"-test", "--help"} << int(StartUp::CommandLine::Help) << QString();
+        QTest::newRow("-? after a Qt option") << QStringList{"--style=fusion", "-?"} << int(StartUp::CommandLine::Help)
+                                              << QString();
+        QTest::newRow("--version") << QStringList{"--platform", "xcb", "--version"}
+                                   << int(StartUp::CommandLine::Version) << QString();
+        QTest::newRow("--help before an unknown one") << QStringList{"--bogus", "--help"}
+                                                      << int(StartUp::CommandLine::Help) << QString();
+        QTest::newRow("unknown option") << QStringList{"--bogus"} << refuse << "morvande: unknown option \"--bogus\"";
+        QTest::newRow("a Qt flag given a value") << QStringList{"-reverse=yes"} << refuse
+                                                 << "morvande: unknown option \"-reverse=yes\"";
+        QTest::newRow("a value after a Qt option is its own")
+            << QStringList{"-qwindowtitle", "-test", "-x"} << refuse << "morvande: unknown option \"-x\"";
+        QTest::newRow("a project file")
+            << QStringList{"-test", "/home/anna/plan.ktv"} << refuse
+            << "morvande: unknown argument \"/home/anna/plan.ktv\": the program opens no file named on its command "
+               "line; open a project from its home screen or its \"File\" menu";
+    }
+
+    void readsTheCommandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, action);
+        QFETCH(QString, said);
+        const StartUp::CommandLine line =
+            StartUp::readCommandLine(QStringList{QStringLiteral("/usr/bin/morvande")} + arguments);
+        QCOMPARE(int(line.action), action);
+        QCOMPARE(action == StartUp::CommandLine::Refuse ? line.refusal : line.notice, said);
     }
 
     void englishCatalogueCountsInPlurals()

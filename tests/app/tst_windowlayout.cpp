@@ -20,7 +20,9 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
@@ -269,6 +271,66 @@ private slots:
         ribbonStyle->trigger();
         QCOMPARE(prompts.calls().size(), 2);
         verifyStyleShown(window, true);
+    }
+
+    // The standard style on a small screen, where a person then chooses the ribbon under
+    // "View", "Style" and answers No to "Low display resolution", keeping the ribbon: the
+    // framed window stays inside the screen with its status bar, without its contents
+    // scrolling as a whole, and a person can still make it the size of the screen. Argument:
+    // the pictures' folder.
+    void ribbonChosenOnASmallScreen()
+    {
+        const QDir pictures(screenArgument(0));
+        QSettings().setValue(QStringLiteral("MainWindow/style"), false);
+        ScriptedPrompts prompts;
+        MainFrame frame;
+        MainWindow *window = frame.getMainWindow();
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        {
+            HomeScreenCloser home;
+            window->start();
+        }
+        QTest::qWait(300);
+        // A project shown on its plan, as a person has it open.
+        std::unique_ptr<Document> document = DocumentBuilder::build(
+            R"({"anchors": [{"name": "A1", "area": "Hall", "x": 1500}, {"name": "A2", "area": "Hall", "x": 4500}]})");
+        CurrentDocumentReset reset;
+        window->setCurrentDocument(document.get(), false);
+        document->getPlaceModel()->setCurrentObject(DocumentBuilder::area(document.get(), "Hall"));
+        QTest::qWait(300);
+        verifyStyleShown(*window, false);
+        const QRect available = frame.screen()->availableGeometry();
+        const auto describe = [&frame, &available](const QString &what, const QRect &rect) {
+            return QStringLiteral("%1 %2,%3 %4x%5 on %6x%7 (window %8x%9)")
+                .arg(what)
+                .arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height())
+                .arg(available.width()).arg(available.height())
+                .arg(frame.width()).arg(frame.height());
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(available.contains(framedGeometry(&frame)),
+                                  qPrintable(describe(QStringLiteral("standard"), framedGeometry(&frame))), 10000);
+
+        prompts.answerMessage(QMessageBox::No);
+        child<QAction>(window, "action_style_ribbon")->trigger();
+        QCOMPARE(prompts.calls().size(), 1);
+        QCOMPARE(prompts.calls().first().title, QString::fromUtf8(kLowResolutionTitle));
+        verifyStyleShown(*window, true);
+        QTest::qWait(500);
+        QTRY_VERIFY2_WITH_TIMEOUT(available.contains(framedGeometry(&frame)),
+                                  qPrintable(describe(QStringLiteral("ribbon"), framedGeometry(&frame))), 10000);
+        QStatusBar *status = window->statusBar();
+        QVERIFY(status->isVisible());
+        const QRect statusShown(status->mapToGlobal(QPoint(0, 0)), status->size());
+        QVERIFY2(available.contains(statusShown), qPrintable(describe(QStringLiteral("status bar"), statusShown)));
+        QVERIFY(!frame.findChild<QScrollArea *>(QStringLiteral("scrolled_window")));
+        QVERIFY(frame.grab().save(pictures.filePath(QStringLiteral("ribbon_on_a_small_screen.png"))));
+
+        // Its least size leaves room for the screen's own size.
+        frame.setGeometry(available);
+        QTest::qWait(300);
+        QTRY_VERIFY2_WITH_TIMEOUT(available.contains(framedGeometry(&frame)),
+                                  qPrintable(describe(QStringLiteral("screen-sized"), framedGeometry(&frame))), 10000);
     }
 
     void storedRibbonAsksAtStart()
@@ -559,6 +621,38 @@ private slots:
         QFETCH(QString, check);
         bool skipped = false;
         const QString failure = runScreenCheck(size, check, QString(), &skipped);
+        if (skipped)
+            QSKIP(qPrintable(failure));
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+
+    void ribbonChosenOnASmallScreen_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QByteArray>("scale"); // the device pixel ratio (QT_SCALE_FACTOR)
+        QTest::newRow("1024x600") << QSize(1024, 600) << QByteArray("1");
+        QTest::newRow("800x600") << QSize(800, 600) << QByteArray("1");
+        QTest::newRow("1366x768") << QSize(1366, 768) << QByteArray("1");
+        // 819 x 480, 910 x 512 and 960 x 540 logical pixels.
+        QTest::newRow("1024x600 at 1.25") << QSize(1024, 600) << QByteArray("1.25");
+        QTest::newRow("1366x768 at 1.5") << QSize(1366, 768) << QByteArray("1.5");
+        QTest::newRow("1920x1080 at 2") << QSize(1920, 1080) << QByteArray("2");
+    }
+
+    void ribbonChosenOnASmallScreen()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(QByteArray, scale);
+        // The check's own program inherits the ratio.
+        const QByteArray before = qgetenv("QT_SCALE_FACTOR");
+        qputenv("QT_SCALE_FACTOR", scale);
+        bool skipped = false;
+        const QString failure =
+            runScreenCheck(screen, QStringLiteral("ribbonChosenOnASmallScreen"), shotsFolder(), &skipped, true);
+        if (before.isNull())
+            qunsetenv("QT_SCALE_FACTOR");
+        else
+            qputenv("QT_SCALE_FACTOR", before);
         if (skipped)
             QSKIP(qPrintable(failure));
         QVERIFY2(failure.isEmpty(), qPrintable(failure));

@@ -1,4 +1,6 @@
 #include "app/aboutdialog.h"
+#include "app/mainframe.h"
+#include "app/mainwindow.h"
 #include "app/euladialog.h"
 #include "app/gridproperties.h"
 #include "app/messagedialog.h"
@@ -31,6 +33,7 @@
 #include "sniffer/serialportdialog.h"
 #include "support/currentdocumentreset.h"
 #include "support/screenchecks.h"
+#include "support/scriptedprompts.h"
 #include "support/testenvironment.h"
 #include "sync/lsbdialog.h"
 #include "sync/neighborsdatadialog.h"
@@ -39,9 +42,12 @@
 #include "views/verifynodesdialog.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QScrollArea>
+#include <QStatusBar>
+#include <QToolBar>
 #include <QVBoxLayout>
 #include <QJsonDocument>
 #include <QDir>
@@ -307,6 +313,35 @@ private slots:
         QVERIFY2(screen.contains(window->frameGeometry()), qPrintable(describe(window->frameGeometry())));
         QVERIFY(!window->findChild<QScrollArea *>(QStringLiteral("scrolled_window")));
         QVERIFY2(buttonsCutOff(window.get()).isEmpty(), qPrintable(buttonsCutOff(window.get()).join(QStringLiteral(", "))));
+    }
+
+    // The main window with the ribbon on a laptop's screen, at device pixel ratios up to 1.5
+    // (where 1366 x 768 holds 910 x 512 logical pixels): it fits without its contents
+    // scrolling as a whole, its status bar inside it. The ribbon's pages scroll on their own.
+    void mainWindowWithTheRibbonFitsWithoutScrolling()
+    {
+        if (qApp->devicePixelRatio() > 1.5)
+            QSKIP("a laptop's screen at a higher ratio is left to the standard tool bar");
+        const QRect screen = screenOf(kLaptop);
+        VirtualScreen virtualScreen(screen);
+        ScriptedPrompts prompts;
+        MainFrame frame;
+        MainWindow *window = frame.getMainWindow();
+        // Kept when the screen counts as small: No to "Low display resolution".
+        if (window->isLowResulitionScreen())
+            prompts.answerMessage(QMessageBox::No);
+        window->findChild<QAction *>(QStringLiteral("action_style_ribbon"))->trigger();
+        QVERIFY(window->findChild<QToolBar *>(QStringLiteral("toolbar_ribbon"))->isVisibleTo(window));
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QVERIFY2(screen.contains(frame.frameGeometry()),
+                 qPrintable(describe(frame.frameGeometry()) + " on " + describe(screen) + ", least "
+                            + QStringLiteral("%1x%2").arg(frame.minimumWidth()).arg(frame.minimumHeight())));
+        QVERIFY(!frame.findChild<QScrollArea *>(QStringLiteral("scrolled_window")));
+        const QStatusBar *status = window->statusBar();
+        QVERIFY(status->isVisible());
+        QVERIFY2(frame.rect().contains(rectIn(status, &frame)), qPrintable(describe(rectIn(status, &frame))));
+        QCOMPARE(prompts.pendingAnswers(), 0);
     }
 
     // A dialog whose least size grows as its contents show (a pane that lays itself out then,

@@ -403,6 +403,40 @@ private slots:
         QTest::newRow("every file selected") << "/d/report1" << csv << "All files (*.*)" << "/d/report1.csv";
         QTest::newRow("every file selected, a dot") << "/d/Report v1.2" << csv << "All files (*.*)"
                                                     << "/d/Report v1.2";
+        // A dot typed at the end asks for the suffix, not for a second dot before it.
+        QTest::newRow("a dot at the end") << "/d/report." << csv << QString() << "/d/report.csv";
+        QTest::newRow("dots at the end") << "/d/report.." << csv << QString() << "/d/report.csv";
+        QTest::newRow("the kind's suffix and a dot") << "/d/report.csv." << csv << QString() << "/d/report.csv";
+        QTest::newRow("project, a dot at the end") << "/d/Quay." << "Data Model (*.ktv);;All files (*.*)" << QString()
+                                                   << "/d/Quay.ktv";
+        QTest::newRow("report, a dot at the end, PDF") << "/d/r." << report << "PDF (*.pdf)" << "/d/r.pdf";
+        QTest::newRow("report, a dot at the end, HTML") << "/d/r." << report << "HTML (*.html)" << "/d/r.html";
+        QTest::newRow("every file selected, a dot at the end") << "/d/report." << csv << "All files (*.*)"
+                                                               << "/d/report.csv";
+        QTest::newRow("every file selected, a dot within and at the end")
+            << "/d/Report v1.2." << csv << "All files (*.*)" << "/d/Report v1.2";
+        QTest::newRow("only dots") << "/d/.." << csv << QString() << "/d/..";
+    }
+
+    // A file of one format is written under a name that says so: the name chosen under "All
+    // files" gets the format's suffix unless it ends in it.
+    void writtenNameSaysTheFormat_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("another kind's suffixes") << "/d/a.pdf.html" << "/d/a.pdf.html.ktv";
+        QTest::newRow("the format's suffix") << "/d/a.ktv" << "/d/a.ktv";
+        QTest::newRow("the format's suffix in capitals") << "/d/a.KTV" << "/d/a.KTV";
+        QTest::newRow("a bare name") << "/d/a" << "/d/a.ktv";
+        QTest::newRow("a dot in the folder only") << "/d/v1.2/a" << "/d/v1.2/a.ktv";
+        QTest::newRow("cancelled") << "" << "";
+    }
+
+    void writtenNameSaysTheFormat()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, written);
+        QCOMPARE(PromptService::withWrittenSuffix(chosen, QStringLiteral("ktv")), written);
     }
 
     void bareNameGetsTheFiltersSuffix()

@@ -16,6 +16,7 @@
 #include "ota/otawindow.h"
 #include "simserver/simfault.h"
 #include "simserver/simnodes.h"
+#include "simserver/simserver.h"
 #include "support/capturedlog.h"
 #include "support/documentbuilder.h"
 #include "support/liveobjects.h"
@@ -29,6 +30,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
@@ -186,6 +188,7 @@ private slots:
     void startShowsOnlyTheTargets();
     void runsToTheReport_data();
     void runsToTheReport();
+    void refusedRunWaitsForTheSessionQuestion();
     void screenshot();
 
 private:
@@ -436,8 +439,10 @@ void TestOtaAutoForm::endOfRun_data()
     QTest::newRow("cancel, as many left as done")
         << int(OTA::Cancel) << QList<int>{2, 1, 1} << none
         << "The automatic firmware update was aborted.\n1 of 4 nodes had been updated before it stopped." << true;
+    // The nodes the cancelled run did not finish are not updated, not failed.
     QTest::newRow("cancel, more left than done")
-        << int(OTA::Cancel) << QList<int>{3, 1, 1} << close << "The firmware update was interrupted." << true;
+        << int(OTA::Cancel) << QList<int>{3, 1, 1} << close
+        << "The firmware update was interrupted.\n4 nodes were not updated: they keep the firmware they ran." << true;
     QTest::newRow("ended by itself, all updated")
         << int(OTA::Apply) << QList<int>{0, 2, 0} << close << "The firmware has been successfully updated." << true;
     QTest::newRow("report left without a choice")
@@ -510,6 +515,48 @@ void TestOtaAutoForm::endOfRun()
     }
 }
 
+// The server ends the session while the update runs, and the main window asks about it: the
+// update's window says at once why the run stopped, gives way to the question (it no longer
+// stays above every window), and its report opens once the question is answered.
+void TestOtaAutoForm::refusedRunWaitsForTheSessionQuestion()
+{
+    QVERIFY(m_fixture->build(fourNodes(), false));
+    SimServer &server = m_sim.server();
+    // The fixture's account logs in with the same token in every test: it comes back after.
+    struct SessionsBack {
+        SimServer &server;
+        const decltype(SimState::tokens) tokens;
+        ~SessionsBack() { server.state().tokens = tokens; }
+    } sessionsBack{server, server.state().tokens};
+    server.endSessions();
+
+    QMessageBox question(QMessageBox::Question, "Server session ended", "Log in again?",
+                         QMessageBox::Yes | QMessageBox::No);
+    question.setWindowModality(Qt::ApplicationModal);
+    question.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&question));
+
+    QPointer<OTAAutoForm> form = new OTAAutoForm(nullptr, m_fixture->nodes(), m_record);
+    form->show();
+    form->start();
+    auto *action = child<QLabel>(form, "label_action");
+    QTRY_VERIFY_WITH_TIMEOUT(action->text().startsWith("The server refused the request: "), 30000);
+    QVERIFY2(!action->text().contains("(status 401))"), qPrintable(action->text()));
+    QVERIFY(!(form->windowFlags() & Qt::WindowStaysOnTopHint));
+    QVERIFY(form->isVisible());
+    // A while later, the question still unanswered: no report yet.
+    QTest::qWait(600);
+    QVERIFY(m_reports.isEmpty());
+    const QString why = action->text();
+
+    question.done(QMessageBox::No);
+    QTRY_COMPARE(m_reports.size(), 1);
+    QCOMPARE(m_reports.first().action, OTA::Abort);
+    QVERIFY2(m_reports.first().message.startsWith(why), qPrintable(m_reports.first().message));
+    QVERIFY2(m_reports.first().message.contains("4 nodes were not updated"), qPrintable(m_reports.first().message));
+    QTRY_VERIFY(!form);
+}
+
 void TestOtaAutoForm::collectSites_data()
 {
     QTest::addColumn<QStringList>("parents"); // the parents' MACs, one per node ("" for none)
@@ -577,7 +624,7 @@ void TestOtaAutoForm::startRefusals_data()
         << "The selected firmware will not be applied to 1 device.\nDo you want to continue?";
     QTest::newRow("battery-powered node, No")
         << "battery" << int(QMessageBox::No) << "Firmware Update"
-        << "1 out of 3 devices are not connected to external power; auto-OTA will not be applied to: " + mac(2)
+        << "Not connected to external power: 1 out of 3 devices; auto-OTA will not be applied to: " + mac(2)
                + ".\nDo you want to proceed with the automatic OTA?";
 }
 

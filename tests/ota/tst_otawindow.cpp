@@ -913,12 +913,12 @@ void TestOtaWindow::externalPowerQuestion_data()
     QTest::newRow("all on external power") << 0 << "" << true;
     QTest::newRow("ten on battery")
         << 10
-        << "10 out of 12 devices are not connected to external power; auto-OTA will not be applied to: "
+        << "Not connected to external power: 10 out of 12 devices; auto-OTA will not be applied to: "
                + QStringList(macs.mid(0, 10)).join(", ") + ".\nDo you want to proceed with the automatic OTA?"
         << true;
     QTest::newRow("eleven on battery")
         << 11
-        << "11 out of 12 devices are not connected to external power; auto-OTA will not be applied to: "
+        << "Not connected to external power: 11 out of 12 devices; auto-OTA will not be applied to: "
                + QStringList(macs.mid(0, 10)).join(", ") + ", ...\nDo you want to proceed with the automatic OTA?"
         << true;
     QTest::newRow("all on battery") << 12

@@ -56,6 +56,10 @@
         <translation>Copyright © %1. All rights reserved.</translation>
     </message>
     <message>
+        <source>About %1</source>
+        <translation>About %1</translation>
+    </message>
+    <message>
         <source>The server ended the session: log in again to read its packages.</source>
         <translation>The server ended the session: log in again to read its packages.</translation>
     </message>
@@ -531,8 +535,8 @@ Do you want to change association?</translation>
         <translation>%1 refused: %2</translation>
     </message>
     <message>
-        <source>The server refused the request (%1): it no longer accepts this session&apos;s log-in. Log in again (&quot;Login&quot; in the &quot;File&quot; menu) and try again.</source>
-        <translation>The server refused the request (%1): it no longer accepts this session&apos;s log-in. Log in again (&quot;Login&quot; in the &quot;File&quot; menu) and try again.</translation>
+        <source>The server refused the request: %1. It no longer accepts this session&apos;s log-in: log in again (&quot;Login&quot; in the &quot;File&quot; menu) and try again.</source>
+        <translation>The server refused the request: %1. It no longer accepts this session&apos;s log-in: log in again (&quot;Login&quot; in the &quot;File&quot; menu) and try again.</translation>
     </message>
 </context>
 <context>
@@ -5593,6 +5597,16 @@ If you save this project over it, the file holds this project from then on; the 
 
 Save over it?</translation>
     </message>
+    <message>
+        <source>The project is written as a project file (.ktv), to:
+&apos;%1&apos;</source>
+        <translation>The project is written as a project file (.ktv), to:
+&apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>That file already exists. Do you want to replace it?</source>
+        <translation>That file already exists. Do you want to replace it?</translation>
+    </message>
 </context>
 <context>
     <name>MaskedHistory</name>
@@ -5717,10 +5731,6 @@ Save over it?</translation>
         <translation>There is only an auto-save file backup</translation>
     </message>
     <message>
-        <source>%1 errors</source>
-        <translation>%1 errors</translation>
-    </message>
-    <message>
         <source>Auto-save file does not exist</source>
         <translation>Auto-save file does not exist</translation>
     </message>
@@ -5735,6 +5745,13 @@ Save over it?</translation>
     <message>
         <source>The last auto-save failed: %1</source>
         <translation>The last auto-save failed: %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln errors</source>
+        <translation>
+            <numerusform>%Ln error</numerusform>
+            <numerusform>%Ln errors</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -6529,6 +6546,10 @@ Do you want to replace it?</translation>
         <source>Finish auto OTA process</source>
         <translation>Finish auto OTA process</translation>
     </message>
+    <message>
+        <source>The server ended the session of the project, and the firmware update stopped. Log in again (&quot;Login&quot; in the &quot;File&quot; menu), then press Retry.</source>
+        <translation>The server ended the session of the project, and the firmware update stopped. Log in again (&quot;Login&quot; in the &quot;File&quot; menu), then press Retry.</translation>
+    </message>
 </context>
 <context>
     <name>OTAAutoResultForm</name>
@@ -6691,6 +6712,25 @@ Do you want to replace it?</translation>
     <message>
         <source>No.</source>
         <translation>No.</translation>
+    </message>
+    <message>
+        <source>Nodes that a stopped update did not finish: they run the firmware they ran before</source>
+        <translation>Nodes that a stopped update did not finish: they run the firmware they ran before</translation>
+    </message>
+    <message>
+        <source>Not updated:</source>
+        <translation>Not updated:</translation>
+    </message>
+    <message>
+        <source>Not updated</source>
+        <translation>Not updated</translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln nodes were not updated: they keep the firmware they ran.</source>
+        <translation>
+            <numerusform>%Ln node was not updated: it keeps the firmware it ran.</numerusform>
+            <numerusform>%Ln nodes were not updated: they keep the firmware they ran.</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -7033,20 +7073,12 @@ Do you want to replace it?</translation>
         <translation>A process is already running!</translation>
     </message>
     <message>
-        <source>The firmware update will not be applied to %1 out of %2 devices.</source>
-        <translation>The firmware update will not be applied to %1 out of %2 devices.</translation>
-    </message>
-    <message>
         <source>Would you like to continue?</source>
         <translation>Would you like to continue?</translation>
     </message>
     <message>
         <source>All selected devices are not connected to external power. Firmware can&apos;t be updated for battery-powered devices.</source>
         <translation>All selected devices are not connected to external power. Firmware can&apos;t be updated for battery-powered devices.</translation>
-    </message>
-    <message>
-        <source>%1 out of %2 devices are not connected to external power; auto-OTA will not be applied to:</source>
-        <translation>%1 out of %2 devices are not connected to external power; auto-OTA will not be applied to:</translation>
     </message>
     <message>
         <source>Do you want to proceed with the automatic OTA?</source>
@@ -7171,6 +7203,20 @@ Do you want to continue?</source>
 Do you want to continue?</numerusform>
             <numerusform>The selected firmware will not be applied to %Ln devices.
 Do you want to continue?</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>The firmware update will not be applied to %1 out of %Ln devices.</source>
+        <translation>
+            <numerusform>The firmware update will not be applied to %1 out of %Ln device.</numerusform>
+            <numerusform>The firmware update will not be applied to %1 out of %Ln devices.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Not connected to external power: %1 out of %Ln devices; auto-OTA will not be applied to:</source>
+        <translation>
+            <numerusform>Not connected to external power: %1 out of %Ln device; auto-OTA will not be applied to:</numerusform>
+            <numerusform>Not connected to external power: %1 out of %Ln devices; auto-OTA will not be applied to:</numerusform>
         </translation>
     </message>
 </context>
@@ -9914,6 +9960,14 @@ Error: %2</translation>
         <translation>morvande: unknown option &quot;%1&quot;</translation>
     </message>
     <message>
+        <source>morvande: unknown argument &quot;%1&quot;: the program opens no file named on its command line; open a project from its home screen or its &quot;File&quot; menu</source>
+        <translation>morvande: unknown argument &quot;%1&quot;: the program opens no file named on its command line; open a project from its home screen or its &quot;File&quot; menu</translation>
+    </message>
+    <message>
+        <source>morvande: &quot;-log&quot; writes the log to files only as the first argument (morvande -log -test): this run writes none</source>
+        <translation>morvande: &quot;-log&quot; writes the log to files only as the first argument (morvande -log -test): this run writes none</translation>
+    </message>
+    <message>
         <source>Usage: morvande [-log] [-test]
 
   -log     as the first argument: writes the log to a file per hour under
@@ -9921,6 +9975,7 @@ Error: %2</translation>
   -test    offers the Testing window (&quot;Widgets&quot;, &quot;Testing&quot;), which tests the
            server&apos;s endpoints
   --help   prints these options and exits
+  --version  prints the program&apos;s version and exits
 
 Qt&apos;s own options (-platform, -style, ...) are taken as well.
 </source>
@@ -9931,6 +9986,7 @@ Qt&apos;s own options (-platform, -style, ...) are taken as well.
   -test    offers the Testing window (&quot;Widgets&quot;, &quot;Testing&quot;), which tests the
            server&apos;s endpoints
   --help   prints these options and exits
+  --version  prints the program&apos;s version and exits
 
 Qt&apos;s own options (-platform, -style, ...) are taken as well.
 </translation>
