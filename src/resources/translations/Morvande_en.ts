@@ -55,6 +55,10 @@
         <source>Copyright © %1. All rights reserved.</source>
         <translation>Copyright © %1. All rights reserved.</translation>
     </message>
+    <message>
+        <source>The server ended the session: log in again to read its packages.</source>
+        <translation>The server ended the session: log in again to read its packages.</translation>
+    </message>
 </context>
 <context>
     <name>AnalyticsDialog</name>
@@ -743,16 +747,20 @@ Do you want to change association?</translation>
         <source>The answer is not JSON (%1 at character %2):</source>
         <translation>The answer is not JSON (%1 at character %2):</translation>
     </message>
+    <message>
+        <source>API request</source>
+        <translation>API request</translation>
+    </message>
 </context>
 <context>
     <name>AssociationSync</name>
     <message>
-        <source>Radio node %1 is associated on the server with %2 &quot;%3&quot;, which this project does not hold, so it was not associated with %4 &quot;%5&quot;. Update the project from the server to see that change, or remove the node from &quot;%3&quot; on the server; then save again.</source>
-        <translation>Radio node %1 is associated on the server with %2 &quot;%3&quot;, which this project does not hold, so it was not associated with %4 &quot;%5&quot;. Update the project from the server to see that change, or remove the node from &quot;%3&quot; on the server; then save again.</translation>
+        <source>Radio node %1 is associated on the server with %2 &quot;%3&quot;, not with %4 &quot;%5&quot; as in this project. This project did not make that association, so nothing was closed and the node was not associated with &quot;%5&quot;. Update the project from the server to see the change, or move the node deliberately: free it from &quot;%3&quot; on the server, then save again.</source>
+        <translation>Radio node %1 is associated on the server with %2 &quot;%3&quot;, not with %4 &quot;%5&quot; as in this project. This project did not make that association, so nothing was closed and the node was not associated with &quot;%5&quot;. Update the project from the server to see the change, or move the node deliberately: free it from &quot;%3&quot; on the server, then save again.</translation>
     </message>
     <message>
-        <source>Radio node %1 was associated on the server with %2 &quot;%3&quot;; it was moved to %4 &quot;%5&quot;, as the project has it.</source>
-        <translation>Radio node %1 was associated on the server with %2 &quot;%3&quot;; it was moved to %4 &quot;%5&quot;, as the project has it.</translation>
+        <source>%1 &quot;%2&quot; carries radio node %3 on the server, which this project did not give it, so radio node %4 was not associated with it and nothing was closed. Update the project from the server to see the change, or move the node deliberately: free &quot;%2&quot; on the server, then save again.</source>
+        <translation>%1 &quot;%2&quot; carries radio node %3 on the server, which this project did not give it, so radio node %4 was not associated with it and nothing was closed. Update the project from the server to see the change, or move the node deliberately: free &quot;%2&quot; on the server, then save again.</translation>
     </message>
 </context>
 <context>
@@ -3089,6 +3097,10 @@ from &amp;Server</translation>
             <numerusform>%Ln nodes without Node ID</numerusform>
         </translation>
     </message>
+    <message>
+        <source>%1 stops: %2</source>
+        <translation>%1 stops: %2</translation>
+    </message>
 </context>
 <context>
     <name>ImageEditor</name>
@@ -3605,6 +3617,13 @@ from &amp;Server</translation>
             <numerusform>(%Ln line not shown here: it came faster than the log could show it)</numerusform>
             <numerusform>(%Ln lines not shown here: they came faster than the log could show them)</numerusform>
         </translation>
+    </message>
+</context>
+<context>
+    <name>LsbActions</name>
+    <message>
+        <source>stopped, the server ended the session: %1</source>
+        <translation>stopped, the server ended the session: %1</translation>
     </message>
 </context>
 <context>
@@ -5273,10 +5292,6 @@ log</translation>
         <translation>Save file</translation>
     </message>
     <message>
-        <source>Data Model (*.ktv);;All files (*.*)</source>
-        <translation>Data Model (*.ktv);;All files (*.*)</translation>
-    </message>
-    <message>
         <source>Anchor labels:</source>
         <translation>Anchor labels:</translation>
     </message>
@@ -5574,6 +5589,25 @@ If you save this project over it, the file holds this project from then on; the 
 
 Save over it?</translation>
     </message>
+    <message>
+        <source>%1 is read-only.
+
+If you save this project over it, a new file holding this project takes its place, read-only as well; the project it holds now is kept as its backup.
+
+Save over the read-only file?</source>
+        <translation>%1 is read-only.
+
+If you save this project over it, a new file holding this project takes its place, read-only as well; the project it holds now is kept as its backup.
+
+Save over the read-only file?</translation>
+    </message>
+</context>
+<context>
+    <name>MaskedHistory</name>
+    <message>
+        <source>The text still holds &quot;***&quot; where a secret was: the history never keeps secrets. Type the secret in place of &quot;***&quot; and send again.</source>
+        <translation>The text still holds &quot;***&quot; where a secret was: the history never keeps secrets. Type the secret in place of &quot;***&quot; and send again.</translation>
+    </message>
 </context>
 <context>
     <name>MergeSchedulesDialog</name>
@@ -5756,6 +5790,13 @@ Save over it?</translation>
     </message>
 </context>
 <context>
+    <name>NeighborsLoader</name>
+    <message>
+        <source>The live neighbour lists stop: the server ended the session.</source>
+        <translation>The live neighbour lists stop: the server ended the session.</translation>
+    </message>
+</context>
+<context>
     <name>NetworkManager</name>
     <message>
         <source>status %1</source>
@@ -5768,6 +5809,10 @@ Save over it?</translation>
     <message>
         <source>no answer from the server</source>
         <translation>no answer from the server</translation>
+    </message>
+    <message>
+        <source>no answer came within the time limit</source>
+        <translation>no answer came within the time limit</translation>
     </message>
 </context>
 <context>
@@ -6166,6 +6211,13 @@ Do you want to replace it?</translation>
     <message>
         <source>Self-localization</source>
         <translation>Self-localization</translation>
+    </message>
+</context>
+<context>
+    <name>NodeRangesLoader</name>
+    <message>
+        <source>The server ended the session: the nodes can no longer be asked. Log in again (&quot;Login&quot; in the &quot;File&quot; menu) and try again.</source>
+        <translation>The server ended the session: the nodes can no longer be asked. Log in again (&quot;Login&quot; in the &quot;File&quot; menu) and try again.</translation>
     </message>
 </context>
 <context>
@@ -8744,36 +8796,6 @@ Do you want to replace it?</translation>
         <translation>Saving</translation>
     </message>
     <message>
-        <source>Test duplications (%1):
-</source>
-        <translation>Test duplications (%1):
-</translation>
-    </message>
-    <message>
-        <source>The following sites have duplicate names</source>
-        <translation>The following sites have duplicate names</translation>
-    </message>
-    <message>
-        <source>The following areas have duplicate names</source>
-        <translation>The following areas have duplicate names</translation>
-    </message>
-    <message>
-        <source>The following floorplans have duplicate names</source>
-        <translation>The following floorplans have duplicate names</translation>
-    </message>
-    <message>
-        <source>The following anchors have duplicate names</source>
-        <translation>The following anchors have duplicate names</translation>
-    </message>
-    <message>
-        <source>The following trackables have duplicate names</source>
-        <translation>The following trackables have duplicate names</translation>
-    </message>
-    <message>
-        <source>Duplication</source>
-        <translation>Duplication</translation>
-    </message>
-    <message>
         <source>sites</source>
         <translation>sites</translation>
     </message>
@@ -9132,6 +9154,13 @@ The import was stopped: the last %Ln rows of the file were not imported.</numeru
     </message>
 </context>
 <context>
+    <name>ScheduleSend</name>
+    <message>
+        <source>%1 refused: %2</source>
+        <translation>%1 refused: %2</translation>
+    </message>
+</context>
+<context>
     <name>ScheduleTableWidget</name>
     <message>
         <source>New schedule</source>
@@ -9291,6 +9320,10 @@ The import was stopped: the last %Ln rows of the file were not imported.</numeru
     <message>
         <source>Open a project to see its TDOA schedules.</source>
         <translation>Open a project to see its TDOA schedules.</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Error</translation>
     </message>
 </context>
 <context>
@@ -9639,6 +9672,10 @@ Error: %2</translation>
     <message>
         <source>Lines the view keeps, from 1 000 to 99 000 (fewer of long lines); the log file keeps every line</source>
         <translation>Lines the view keeps, from 1 000 to 99 000 (fewer of long lines); the log file keeps every line</translation>
+    </message>
+    <message>
+        <source>Send command</source>
+        <translation>Send command</translation>
     </message>
 </context>
 <context>
@@ -10751,12 +10788,24 @@ Qt&apos;s own options (-platform, -style, ...) are taken as well.
         <translation>The server refused %1 &quot;%2&quot;: it conflicts with what the server holds (%3). &quot;%2&quot; was not saved; rename it, or update the project from the server to work on the server&apos;s copy, then save again.</translation>
     </message>
     <message>
-        <source>%1 &quot;%2&quot; was on the server already: an earlier save reached it, but its answer never came. It is taken over, not sent again.</source>
-        <translation>%1 &quot;%2&quot; was on the server already: an earlier save reached it, but its answer never came. It is taken over, not sent again.</translation>
+        <source>The server refused %1 &quot;%2&quot;: it holds %1 &quot;%3&quot;, which this project does not hold, and the two conflict (%4). &quot;%2&quot; was not saved and &quot;%3&quot; was left as it is; rename &quot;%2&quot;, or update the project from the server to work on the server&apos;s copy, then save again.</source>
+        <translation>The server refused %1 &quot;%2&quot;: it holds %1 &quot;%3&quot;, which this project does not hold, and the two conflict (%4). &quot;%2&quot; was not saved and &quot;%3&quot; was left as it is; rename &quot;%2&quot;, or update the project from the server to work on the server&apos;s copy, then save again.</translation>
     </message>
     <message>
-        <source>%1 &quot;%2&quot; was on the server already; it is taken over, not sent again.</source>
-        <translation>%1 &quot;%2&quot; was on the server already; it is taken over, not sent again.</translation>
+        <source>%1 &quot;%2&quot; was deleted in the project after an earlier save of it got no answer. The server holds %3 items of this kind that each hold what that save sent, and which of them it made cannot be told, so none was deleted. Delete the one that is not wanted on the server (update the project from the server to see them), then save again.</source>
+        <translation>%1 &quot;%2&quot; was deleted in the project after an earlier save of it got no answer. The server holds %3 items of this kind that each hold what that save sent, and which of them it made cannot be told, so none was deleted. Delete the one that is not wanted on the server (update the project from the server to see them), then save again.</translation>
+    </message>
+    <message>
+        <source>An earlier save of %1 &quot;%2&quot; got no answer. The server holds %3 items of this kind that each hold what that save sent, and which of them it made cannot be told, so &quot;%2&quot; was neither taken over nor sent again. Update the project from the server to work on the server&apos;s copies, then save again.</source>
+        <translation>An earlier save of %1 &quot;%2&quot; got no answer. The server holds %3 items of this kind that each hold what that save sent, and which of them it made cannot be told, so &quot;%2&quot; was neither taken over nor sent again. Update the project from the server to work on the server&apos;s copies, then save again.</translation>
+    </message>
+    <message>
+        <source>%1 &quot;%2&quot;: an earlier save of it got no answer, and the server holds the copy that save made (it holds what was sent). That copy is taken over; &quot;%2&quot; was not sent again.</source>
+        <translation>%1 &quot;%2&quot;: an earlier save of it got no answer, and the server holds the copy that save made (it holds what was sent). That copy is taken over; &quot;%2&quot; was not sent again.</translation>
+    </message>
+    <message>
+        <source>%1. No answer said what became of it: &quot;%2&quot; may already be on the server. The next save looks for it there before sending it again.</source>
+        <translation>%1. No answer said what became of it: &quot;%2&quot; may already be on the server. The next save looks for it there before sending it again.</translation>
     </message>
 </context>
 <context>
