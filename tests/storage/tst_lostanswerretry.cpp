@@ -9,6 +9,7 @@
 #include "document/sublocation.h"
 #include "network/apibase.h"
 #include "network/networkmanager.h"
+#include "project/autosaveservice.h"
 #include "storage/autouploadtransfer.h"
 #include "storage/loadfiletransfer.h"
 #include "storage/uploadtransfer.h"
@@ -296,27 +297,39 @@ void TestLostAnswerRetry::killedAtEveryRequestEndsLikeACleanSave()
                               : path == int(LostAnswerFixture::Path::RecoveredUpload) ? m_recovered
                                                                                       : m_file;
     SimServer &server = lost.server();
-    const auto crashCopyWritten = [] { return QFile::exists(LostAnswerFixture::crashCopyPath()); };
+    // The edits are in the crash copy before the save starts, as the auto-save of the edits
+    // leaves them.
+    const auto crashCopyWritten = [] { return AutoSaveService::GetInstance()->writeNow(); };
 
-    // The requests of one save.
+    // The requests of one save. A file project's crash copy holds what the file owes its own
+    // project until the upload has compared it with the chosen one and written what it owes
+    // that one (before its first change of the server): the recovery of a copy from before
+    // sends what the file owes, so the kills of a file upload start there.
     int requests = 0;
+    int firstChange = 0;
     {
         std::unique_ptr<Document> document = lost.projectToSave();
         QVERIFY(document);
-        QVERIFY(QTest::qWaitFor(crashCopyWritten, 30000));
+        QVERIFY(crashCopyWritten());
         server.clearRequestLog();
         std::unique_ptr<ITransfer> job = lost.saveJob(document.get());
         QVERIFY(runTransfer(job.get(), kJobMs).ok);
-        requests = server.requestLog().size();
+        const QList<SimRequest> log = server.requestLog();
+        requests = log.size();
+        for (int i = 0; i < log.size() && !firstChange; ++i) {
+            if (log.at(i).method != QLatin1String("GET"))
+                firstChange = i + 1;
+        }
         DocumentsManager::Instance()->setCurrentDocument(nullptr);
     }
-    QVERIFY(requests > 10);
+    QVERIFY(requests > 10 && firstChange > 0);
 
     const QString crashCopy = TestEnvironment::rootPath() + QStringLiteral("/killed-at-a-request.ktv");
-    for (int killedAt = 1; killedAt <= requests; ++killedAt) {
+    const int firstKill = path == int(LostAnswerFixture::Path::FileUpload) ? firstChange : 1;
+    for (int killedAt = firstKill; killedAt <= requests; ++killedAt) {
         std::unique_ptr<Document> document = lost.projectToSave();
         QVERIFY(document);
-        QVERIFY(QTest::qWaitFor(crashCopyWritten, 30000));
+        QVERIFY(crashCopyWritten());
         QFile::remove(crashCopy);
         std::unique_ptr<ITransfer> job = lost.saveJob(document.get());
         ITransfer *running = job.get();
