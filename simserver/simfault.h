@@ -28,6 +28,21 @@ struct SimFault
     bool carryOut = false;
     int times = -1;          // how many matching requests it hits; -1 for all
     int skip = 0;            // how many matching requests pass untouched before it hits
+    // Only the requests of this user (their "X-User-Email"); empty: anybody's. Two clients of
+    // one project, one of them losing its answers.
+    QString userEmail;
+
+    // The same fault for one user's requests only.
+    SimFault forUser(const QString &email) const
+    {
+        SimFault f = *this;
+        f.userEmail = email;
+        return f;
+    }
+    bool matchesUser(const QByteArray &requestEmail) const
+    {
+        return userEmail.isEmpty() || userEmail.compare(QString::fromUtf8(requestEmail), Qt::CaseInsensitive) == 0;
+    }
 
     static SimFault withStatus(const QString &method, const QString &route, int status)
     {

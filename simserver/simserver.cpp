@@ -653,7 +653,8 @@ void SimServer::processBuffer(QTcpSocket *socket)
         bool faulted = false;
         for (int i = 0; i < m_faults.size(); ++i) {
             SimFault &candidate = m_faults[i];
-            if (candidate.times != 0 && candidate.matches(request.method, routePath(request))) {
+            if (candidate.times != 0 && candidate.matches(request.method, routePath(request))
+                && candidate.matchesUser(request.header("X-User-Email"))) {
                 if (candidate.skip > 0) {
                     --candidate.skip;
                     continue;

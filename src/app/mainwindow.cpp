@@ -79,6 +79,8 @@ const char kFilePathKey[] = "filepath";
 const char kProjectTokenKey[] = "project_token";
 const char kShowCoverageKey[] = "show_coverage";
 const char kShowDiagramKey[] = "show_it_diagram";
+// What the open and save choosers show of project files, the same in both.
+const char kProjectFilter[] = QT_TRANSLATE_NOOP("MainWindow", "Data Project (*.ktv);;All files (*.*)");
 
 QString userDataFolder()
 {
@@ -632,7 +634,7 @@ void MainWindow::setCurrentDocument(Document *document, bool record)
         m_history->insertDocument(document);
 }
 
-bool MainWindow::confirmCloseDocument()
+bool MainWindow::confirmCloseDocument(const QString &title)
 {
     // A firmware update in progress talks to the project's nodes: it has the first word.
     if (auto *ota = findChild<OTAWindow *>(QString(), Qt::FindDirectChildrenOnly)) {
@@ -652,7 +654,7 @@ bool MainWindow::confirmCloseDocument()
     } else if (hasUnsavedWork(document)) {
         // Closing removes the auto-save files too: the question comes first.
         const QMessageBox::StandardButton answer = PromptService::getInstance()->message(
-            QMessageBox::Question, this, tr("Close Confirmation"),
+            QMessageBox::Question, this, title.isEmpty() ? tr("Close Confirmation") : title,
             tr("Current project has unsaved changes. Continue anyway?"), QMessageBox::Yes | QMessageBox::No,
             QMessageBox::No);
         if (answer != QMessageBox::Yes)
@@ -780,7 +782,7 @@ bool MainWindow::openProject(const QString &path, bool ask)
     QString file = path;
     if (ask) {
         file = PromptService::getInstance()->openFile(nullptr, tr("Open project"), documentsFolder(),
-                                                      tr("Data Project (*.ktv);;All files (*.*)"));
+                                                      tr(kProjectFilter));
         if (file.isEmpty())
             return false;
         storePreference(QLatin1String(kDocumentsDirKey), QFileInfo(file).absolutePath());
@@ -855,6 +857,29 @@ bool MainWindow::confirmSaveOverOpenElsewhere(const QString &file)
     return answer == QMessageBox::Save;
 }
 
+bool MainWindow::isReadOnlyFile(const QString &file)
+{
+    const QFileInfo info(file);
+    if (!info.exists())
+        return false;
+    // A mode that lets nobody write the file is read-only whoever saves, the administrator
+    // included, whom the system lets write anything.
+    const QFile::Permissions writable = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    return !info.isWritable() || !(info.permissions() & writable);
+}
+
+bool MainWindow::confirmSaveOverReadOnly(const QString &file)
+{
+    const QMessageBox::StandardButton answer = PromptService::getInstance()->message(
+        QMessageBox::Warning, this, tr("Save file"),
+        tr("%1 is read-only.\n\nIf you save this project over it, a new file holding this project takes its "
+           "place, read-only as well; the project it holds now is kept as its backup.\n\nSave over the "
+           "read-only file?")
+            .arg(QDir::toNativeSeparators(file)),
+        QMessageBox::Save | QMessageBox::Cancel, QMessageBox::Cancel, Qt::PlainText);
+    return answer == QMessageBox::Save;
+}
+
 int MainWindow::askChangedOnDisk(const QString &file)
 {
     return PromptService::getInstance()->message(
@@ -900,7 +925,7 @@ bool MainWindow::saveProject(bool saveAs)
     if (!hasFile || saveAs) {
         const QString proposed = hasFile ? source : QDir(documentsFolder()).filePath(proposedFileName(document));
         const QString chosen = PromptService::getInstance()->saveFile(this, tr("Save file"), proposed,
-                                                                      tr("Data Model (*.ktv);;All files (*.*)"));
+                                                                      tr(kProjectFilter));
         if (chosen.isEmpty())
             return false;
         destination = PromptService::withWrittenSuffix(chosen, QStringLiteral("ktv"));
@@ -918,6 +943,11 @@ bool MainWindow::saveProject(bool saveAs)
         if (!m_fileClaim->isClaimed(destination) && !confirmSaveOverOpenElsewhere(destination))
             return false;
     }
+
+    // A file the user may not write is replaced only when asked: a save puts a new file under
+    // its name, which the folder allows whatever the file's own mode says.
+    if (isReadOnlyFile(destination) && !confirmSaveOverReadOnly(destination))
+        return false;
 
     // Someone else wrote the file since this copy read or wrote it: replacing it unasked
     // would lose their work without a trace.
@@ -952,7 +982,8 @@ bool MainWindow::saveProject(bool saveAs)
 
 bool MainWindow::downloadProject(const IProperties &properties, bool ask, const QString &title)
 {
-    return confirmCloseDocument() && fetchServerProject(properties, ask, title);
+    // An update from the server asks under its own name: the project is replaced, not closed.
+    return confirmCloseDocument(title) && fetchServerProject(properties, ask, title);
 }
 
 bool MainWindow::fetchServerProject(const IProperties &properties, bool ask, const QString &title)

@@ -61,8 +61,9 @@ public:
     void setCurrentDocument(Document *document, bool record);
     // True when the current project may be dropped: a project with unsaved work asks first.
     // Once it may, the jobs still running (an import, a transfer, a range collection) are
-    // stopped and waited for, so that none touches the project that goes.
-    bool confirmCloseDocument();
+    // stopped and waited for, so that none touches the project that goes. The question goes
+    // under title, the command that lets the project go (empty: closing it).
+    bool confirmCloseDocument(const QString &title = QString());
     // Closes the current document before the application exits and removes the auto-save
     // files.
     void closeCurrentDocument();
@@ -281,6 +282,11 @@ private:
     // Whether to save over a file (not this copy's own) that another running copy has open:
     // says so and asks.
     bool confirmSaveOverOpenElsewhere(const QString &file);
+    // A file that exists and this user may not write, or whose mode lets nobody write it (its
+    // mode, not its folder's).
+    static bool isReadOnlyFile(const QString &file);
+    // Asks, naming the file read-only, whether a save may replace it.
+    bool confirmSaveOverReadOnly(const QString &file);
     // Whether the file the document was read from or saved to was written by someone else
     // since this copy last read or wrote it.
     bool isReplacedOnDisk(const Document *document) const;

@@ -25,6 +25,7 @@ IProperties::IProperties(const IProperties &other)
     : QHash<QString, QVariant>(other),
       m_changedFlags(other.m_changedFlags),
       m_errors(other.m_errors),
+      m_sentInsert(other.m_sentInsert),
       m_parent(other.m_parent),
       m_children(other.m_children),
       m_inParentList(false),
@@ -39,6 +40,7 @@ IProperties &IProperties::operator=(const IProperties &other)
     QHash<QString, QVariant>::operator=(other);
     m_changedFlags = other.m_changedFlags;
     m_errors = other.m_errors;
+    m_sentInsert = other.m_sentInsert;
     return *this;
 }
 
@@ -154,6 +156,12 @@ bool IProperties::contains(const IProperties *other) const
             return false;
     }
     return true;
+}
+
+void IProperties::setSentInsert(const QJsonObject &body)
+{
+    m_changedFlags |= SentFlag;
+    m_sentInsert = std::make_shared<const QJsonObject>(body);
 }
 
 void IProperties::set(const IProperties *other)

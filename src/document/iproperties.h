@@ -13,6 +13,7 @@
 #include <QVariant>
 
 #include <initializer_list>
+#include <memory>
 
 // The property bag every document item derives from, also used on its own as a
 // key/value record (request and reply records, project properties, queued values).
@@ -36,6 +37,7 @@ public:
         // (none came in time, the job was stopped or the program ended while it waited, the
         // body could not be read). The server may hold the item under a uid of its own, so it
         // is looked for there before it is sent again; such an item is never dropped unseen.
+        // The body the insert sent is kept with the flag (getSentInsert).
         // (Bit 0x8 is the owner's association still owed, AssociationSync.)
         SentFlag = 0x10
     };
@@ -92,8 +94,13 @@ public:
     // True when other is this item or one of its ancestors.
     bool isRelation(const IProperties *other) const;
 
-    // Change flags.
-    void setChangedFlags(int flags) { m_changedFlags = flags; }
+    // Change flags. Clearing SentFlag lets the record of what the insert sent go too.
+    void setChangedFlags(int flags)
+    {
+        m_changedFlags = flags;
+        if (!(flags & SentFlag))
+            m_sentInsert.reset();
+    }
     int getChangedFlags() const { return m_changedFlags; }
     void setInsertFlag(bool on) { setFlag(InsertedFlag, on); }
     void setUpdateFlag(bool on) { setFlag(UpdatedFlag, on); }
@@ -102,6 +109,12 @@ public:
     bool isChanged() const { return m_changedFlags & UpdatedFlag; }
     bool isDeleted() const { return m_changedFlags & DeletedFlag; }
     bool isSent() const { return m_changedFlags & SentFlag; }
+    // What the item's insert sent to the server (its body as it left), kept while SentFlag is
+    // set: the copy an unanswered insert made is known by it, never by a name anyone may give.
+    // Null without a record (an item never sent, or one kept by a program that did not record
+    // it). Setting a record sets SentFlag.
+    const QJsonObject *getSentInsert() const { return m_sentInsert.get(); }
+    void setSentInsert(const QJsonObject &body);
 
     // Validation errors.
     bool hasErrors() const { return m_errors != 0; }
@@ -150,6 +163,8 @@ private:
 
     int m_changedFlags = 0;
     int m_errors = 0;
+    // Shared by copies: a record is never changed, only replaced.
+    std::shared_ptr<const QJsonObject> m_sentInsert;
     IProperties *m_parent = nullptr;
     QList<IProperties *> m_children;
     // A copy carries its source's links without being registered in them, and those items

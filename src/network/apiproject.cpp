@@ -61,6 +61,14 @@ void onGuiThread(const std::function<void()> &work)
     else
         QMetaObject::invokeMethod(application, work, Qt::BlockingQueuedConnection);
 }
+
+// The name a request's record goes by in a report: the item's, so that a user can tell which
+// one failed; the verb and kind for an item without a name.
+QString reportedName(const IProperties *item, const QString &verb)
+{
+    const QString name = ApiProject::itemName(item);
+    return name.isEmpty() ? verb + QLatin1Char(' ') + item->getDisplayTypeName() : name;
+}
 }
 
 ApiProject::ApiProject(Document *document, QObject *parent)
@@ -71,6 +79,19 @@ ApiProject::ApiProject(Document *document, QObject *parent)
 QString ApiProject::encodeUid(const QString &uid)
 {
     return QString::fromLatin1(QUrl::toPercentEncoding(uid));
+}
+
+QString ApiProject::itemName(const IProperties *item)
+{
+    if (const auto *node = dynamic_cast<const DataNode *>(item))
+        return node->getName().isEmpty() ? node->getMac() : node->getName();
+    if (const auto *plan = dynamic_cast<const FloorPlan *>(item))
+        return plan->getDisplayName();
+    if (const auto *layer = dynamic_cast<const CoverageLayer *>(item))
+        return layer->getType();
+    if (const auto *device = dynamic_cast<const ITDiagramItem *>(item))
+        return device->getName();
+    return item->getString(QStringLiteral("name"));
 }
 
 QString ApiProject::safeItemPath(const IProperties *item, const QString &path)
@@ -306,9 +327,11 @@ template <class T>
 ApiError ApiProject::insertItem(T *item)
 {
     const QString object = item->getDisplayTypeName();
-    const QString action = general("Insert") + QLatin1Char(' ') + object;
+    const QString action = reportedName(item, general("Insert"));
     const QJsonDocument body(item->collect(IConnector::SendType(2)));
     Log::log(LogType(0), indented(body), QStringLiteral("insertItem"), __LINE__, false);
+    if (m_insertWatcher)
+        m_insertWatcher(item, body.object());
     IError sendError;
     const QJsonDocument answer = awaitPostJson(item->getCollectionPath(), Network::Project, body, &sendError);
     if (!sendError.getMessage().isEmpty())
@@ -339,7 +362,7 @@ ApiError ApiProject::insertItem(T *item)
 ApiError ApiProject::updateItem(IProperties *item)
 {
     const QString object = item->getDisplayTypeName();
-    const QString action = tr("Update") + QLatin1Char(' ') + object;
+    const QString action = reportedName(item, tr("Update"));
     const QByteArray body = QJsonDocument(item->collect(IConnector::SendType(1))).toJson(QJsonDocument::Compact);
     IError sendError;
     const QByteArray answer =
@@ -352,7 +375,7 @@ ApiError ApiProject::updateItem(IProperties *item)
 ApiError ApiProject::deleteItem(IProperties *item)
 {
     const QString object = item->getDisplayTypeName();
-    const QString action = tr("Delete") + QLatin1Char(' ') + object;
+    const QString action = reportedName(item, tr("Delete"));
     IError sendError;
     const QJsonDocument answer =
         awaitDelete(safeItemPath(item, item->getDeletePath()), Network::Project, &sendError);

@@ -101,6 +101,11 @@ public:
     ApiError updateItem(IProperties *item);
     ApiError deleteItem(IProperties *item);
 
+    // Called on the calling thread with each insert's item and body just before the request
+    // leaves, so that what it sends can be kept where a crash does not lose it; empty: none.
+    using InsertWatcher = std::function<void(IProperties *item, const QJsonObject &body)>;
+    void setInsertWatcher(const InsertWatcher &watcher) { m_insertWatcher = watcher; }
+
     // Associations, settings, IT diagram probe, neighbours
     QHash<QString, NodeAssociation *> readAssociationsWin(QList<ApiError> *errors);
     QHash<QString, NodeAssociation *> readAssociationsTO(QList<ApiError> *errors);
@@ -127,6 +132,9 @@ public:
     // A floor plan that took the server's uid (its insert's answer, or the copy an unanswered
     // insert left on the server): the image store keeps its picture under the new uid.
     static void floorPlanUidChanged(const QString &formerUid, const QString &uid);
+    // What a report calls an item: its name, else a plan's display name, a node's MAC, a
+    // coverage shape's kind.
+    static QString itemName(const IProperties *item);
     // The item's update/delete path with the uid part percent-encoded.
     static QString safeItemPath(const IProperties *item, const QString &path);
 
@@ -139,4 +147,6 @@ private:
     ApiError insertItem(T *item);
 
     TDOASettings readTDOASettingsChecked(ApiError *error, bool *absent);
+
+    InsertWatcher m_insertWatcher;
 };

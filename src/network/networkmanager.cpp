@@ -258,7 +258,11 @@ void NetworkManager::handleErrorMessage(IError &error)
         // server answered, in its words and its number, or the failure when none came.
         const QString text = error.getErrorString();
         QString message;
-        if (status > 0 && text.isEmpty())
+        if (number == QNetworkReply::TimeoutError)
+            // The program's own time limit ran out (its record carries 408 for the code that
+            // weighs it): no server answered, whatever it did meanwhile.
+            message = tr("no answer came within the time limit");
+        else if (status > 0 && text.isEmpty())
             message = tr("status %1").arg(status);
         else if (status > 0)
             message = tr("%1 (status %2)").arg(text, QString::number(status));

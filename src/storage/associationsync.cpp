@@ -10,6 +10,8 @@
 #include "network/apiproject.h"
 #include "storage/unansweredinserts.h"
 
+#include <memory>
+
 
 namespace {
 
@@ -25,12 +27,6 @@ ApiError send(ApiProject *api, AssociationSync::OwnerKind kind, const QString &o
 {
     return kind == AssociationSync::AnchorOwner ? api->openWinAssociation(ownerUid, mac)
                                                 : api->openToAssociation(ownerUid, mac);
-}
-
-ApiError close(ApiProject *api, AssociationSync::OwnerKind kind, const QString &ownerUid)
-{
-    return kind == AssociationSync::AnchorOwner ? api->closeWinAssociation(ownerUid)
-                                                : api->closeToAssociation(ownerUid);
 }
 
 // The anchor or trackable of the document with that uid; null when it holds none.
@@ -65,6 +61,15 @@ IProperties *serverOwner(ApiProject *api, AssociationSync::OwnerKind kind, const
     if (kind == AssociationSync::AnchorOwner)
         return take(api->readAnchors(nullptr));
     return take(api->readTrackables(nullptr));
+}
+
+// The name of an owner: the document's, else the server's, else its uid.
+QString ownerNameOf(ApiProject *api, const Document *document, AssociationSync::OwnerKind kind, const QString &uid)
+{
+    if (const IProperties *held = documentOwner(document, kind, uid))
+        return held->getString(QStringLiteral("name"));
+    const std::unique_ptr<IProperties> copy(serverOwner(api, kind, uid));
+    return copy ? copy->getString(QStringLiteral("name")) : uid;
 }
 
 QString kindName(AssociationSync::OwnerKind kind)
@@ -168,46 +173,29 @@ ApiError AssociationSync::open(ApiProject *api, const Open &open, const Document
     // An earlier open of this very association reached the server without its answer.
     if (holderUid == open.ownerUid && holderKind == open.kind)
         return ApiError();
+    // Gone meanwhile: nothing stands in the way any more.
+    if (holderUid.isEmpty() && ownersMac.isEmpty())
+        return send(api, open.kind, open.ownerUid, open.mac);
 
-    const QString ownerName = open.owner ? open.owner->getString(QStringLiteral("name")) : open.ownerUid;
+    // Anything else on the server was not made by this project's requests (those were
+    // compared and closed before the opens): it is somebody else's, and nothing of it is
+    // closed. The user decides, in words that name the node and both owners.
+    const QString ourName = open.owner ? open.owner->getString(QStringLiteral("name")) : open.ownerUid;
     const QString object = getObjectDisplayName(QStringLiteral("Association"));
-    QString moved;
     if (!holderUid.isEmpty()) {
-        QString holderName;
-        bool explained = false;
-        if (const IProperties *held = documentOwner(document, holderKind, holderUid)) {
-            // The document is the truth for the owners it holds: that one no longer has the node.
-            holderName = held->getString(QStringLiteral("name"));
-            explained = true;
-        } else {
-            IProperties *copy = serverOwner(api, holderKind, holderUid);
-            holderName = copy ? copy->getString(QStringLiteral("name")) : holderUid;
-            explained = copy && open.owner && holderKind == open.kind
-                        && UnansweredInserts::naturalKey(copy) == UnansweredInserts::naturalKey(open.owner);
-            delete copy;
-        }
-        if (!explained) {
-            return ApiError(tr("Radio node %1 is associated on the server with %2 \"%3\", which this project "
-                               "does not hold, so it was not associated with %4 \"%5\". Update the project from "
-                               "the server to see that change, or remove the node from \"%3\" on the server; "
-                               "then save again.")
-                                .arg(open.mac, kindName(holderKind), holderName, kindName(open.kind), ownerName),
-                            object, open.mac, ApiError::Error, ApiError::Open, answer.getDoc());
-        }
-        const ApiError closed = close(api, holderKind, holderUid);
-        if (closed.getLevel() >= ApiError::Error && closed.getStatusCode() != 404)
-            return closed;
-        moved = tr("Radio node %1 was associated on the server with %2 \"%3\"; it was moved to %4 \"%5\", as "
-                   "the project has it.")
-                    .arg(open.mac, kindName(holderKind), holderName, kindName(open.kind), ownerName);
+        return ApiError(tr("Radio node %1 is associated on the server with %2 \"%3\", not with %4 \"%5\" as in "
+                           "this project. This project did not make that association, so nothing was closed and the "
+                           "node was not associated with \"%5\". Update the project from the server to see the "
+                           "change, or move the node deliberately: free it from \"%3\" on the server, then save "
+                           "again.")
+                            .arg(open.mac, kindName(holderKind), ownerNameOf(api, document, holderKind, holderUid),
+                                 kindName(open.kind), ourName),
+                        object, open.mac, ApiError::Error, ApiError::Open, answer.getDoc());
     }
-    if (!ownersMac.isEmpty() && ownersMac != mac) {
-        const ApiError closed = close(api, open.kind, open.ownerUid);
-        if (closed.getLevel() >= ApiError::Error && closed.getStatusCode() != 404)
-            return closed;
-    }
-    const ApiError again = send(api, open.kind, open.ownerUid, open.mac);
-    if (again.getLevel() != ApiError::NoError || moved.isEmpty())
-        return again;
-    return ApiError(moved, object, open.mac, ApiError::Warning, ApiError::Open);
+    return ApiError(tr("%1 \"%2\" carries radio node %3 on the server, which this project did not give it, so "
+                       "radio node %4 was not associated with it and nothing was closed. Update the project from the "
+                       "server to see the change, or move the node deliberately: free \"%2\" on the server, then "
+                       "save again.")
+                        .arg(kindName(open.kind), ourName, ownersMac, open.mac),
+                    object, open.mac, ApiError::Error, ApiError::Open, answer.getDoc());
 }

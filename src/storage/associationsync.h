@@ -64,13 +64,12 @@ public:
     // The opens queued, anchors' and trackables' in the order they were compared.
     const QList<Open> &opens() const { return m_opens; }
 
-    // Opens the association on the server and returns the record to report. A conflict (the
-    // node open on another owner, or the owner on another node) is settled as a changed
-    // owner's association is moved, the other closed and the open sent again, when the
-    // document explains it: the other owner is one the document holds (which no longer carries
-    // the node), or an owner the document does not hold but that bears the name of this one in
-    // its place (left on the server by an earlier request of the program). Any other conflict
-    // is the user's to decide: a record of level Error says so in words, and nothing is closed.
+    // Opens the association on the server and returns the record to report. A conflict is
+    // settled only when an earlier open of this very association reached the server without
+    // its answer. Any other (the node open on another owner, or the owner on another node) was
+    // not made by this project's requests, which closed what they changed before the opens:
+    // it is somebody else's, and the user's to decide. A record of level Error names the node
+    // and both owners and says what to do; nothing is closed.
     static ApiError open(ApiProject *api, const Open &open, const Document *document);
 
 private:

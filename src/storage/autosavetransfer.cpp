@@ -20,6 +20,7 @@
 #include "document/trackableobject.h"
 #include "document/zone.h"
 #include "document/zonemodel.h"
+#include "storage/fileactions.h"
 #include "storage/fileconnector.h"
 
 #include <QDir>
@@ -34,6 +35,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -86,15 +88,24 @@ constexpr bool kFileFormFromBag =
 template<class Item>
 constexpr bool kCopiedWhole = std::is_same<Item, Zone>::value || std::is_same<Item, TDOASchedule>::value;
 
-// An item's bag as it was when the snapshot was taken, with its change flags.
+// An item's bag as it was when the snapshot was taken, with its change flags and the record
+// of what its unanswered insert sent.
 struct BagCopy {
     QHash<QString, QVariant> bag;
     int flags = 0;
+    std::optional<QJsonObject> sent;
 };
 
 // What the snapshot keeps of an item: its bag, or the whole item.
 template<class Item>
 using CopyOf = std::conditional_t<kCopiedWhole<Item>, Item, BagCopy>;
+
+std::optional<QJsonObject> sentRecordOf(const IProperties &item)
+{
+    if (const QJsonObject *sent = item.getSentInsert())
+        return *sent;
+    return std::nullopt;
+}
 
 template<class Item>
 void appendCopy(std::vector<CopyOf<Item>> &copies, const Item &item)
@@ -102,7 +113,7 @@ void appendCopy(std::vector<CopyOf<Item>> &copies, const Item &item)
     if constexpr (kCopiedWhole<Item>)
         copies.emplace_back(item);
     else
-        copies.push_back(BagCopy{item, item.getChangedFlags()});
+        copies.push_back(BagCopy{item, item.getChangedFlags(), sentRecordOf(item)});
 }
 
 void applyValues(QHash<QString, QVariant> &bag, const QVariantHash &values)
@@ -132,6 +143,8 @@ QJsonObject fileFormOf(const BagCopy &copy, Item &scratch)
     QJsonObject object = scratch.collect(IConnector::ProjectFile);
     if (copy.flags != 0)
         object.insert(kChangedFlags, copy.flags);
+    if (copy.sent)
+        object.insert(FileActions::SentInsertKey, *copy.sent);
     return object;
 }
 
@@ -141,6 +154,7 @@ QJsonObject fileFormOf(const Item &copy, Item &)
     QJsonObject object = copy.collect(IConnector::ProjectFile);
     if (const int flags = copy.getChangedFlags())
         object.insert(kChangedFlags, flags);
+    FileActions::writeSentInsert(&copy, &object);
     return object;
 }
 
@@ -303,6 +317,7 @@ void AutoSaveTransfer::addFloorPlans()
         }
         if (const int flags = plan->getChangedFlags())
             object.insert(kChangedFlags, flags);
+        FileActions::writeSentInsert(plan, &object);
         array.append(object);
     }
     addMember(QStringLiteral("floorplans.json"), QStringLiteral("floorplans"), array, QStringLiteral("Floorplan"));

@@ -64,7 +64,7 @@ void AutoUploadTransfer::run()
     m_failed = false;
     m_associations.clear();
     m_removedAreas.clear();
-    m_unanswered.begin(getDocument());
+    m_unanswered.begin(getDocument(), [this] { return writeCrashCopy(); });
     onStarted();
     // Before the first request that changes the server, what it may insert is marked, and the
     // crash copy says so.

@@ -32,7 +32,8 @@ class SubLocation;
 // before its first request; an item whose insert went unanswered (in the session that wrote
 // the crash copy, or an earlier run) is looked for on the server and taken over instead of
 // posted, or deleted there when it was deleted since (UnansweredInserts). A conflict on an
-// association that the document explains moves it (AssociationSync::open).
+// association that an earlier open of it left is settled; any other is the user's
+// (AssociationSync::open).
 //
 // Every failure is reported and the next item or step follows. The run ends with
 // Finished(false) when an insert, update, delete or association open failed, when zones

@@ -132,7 +132,7 @@ QString CommitTransfer::getTitle() const
 
 void CommitTransfer::run()
 {
-    m_unanswered.begin(getDocument());
+    m_unanswered.begin(getDocument(), [this] { return writeCrashCopy(); });
     onStarted();
     if (!isBreak())
         checkDuplication(ApiError::Write);
@@ -608,11 +608,17 @@ bool CommitTransfer::commitSettings()
 bool CommitTransfer::deleteWith(IProperties *item, const std::function<ApiError()> &serverDelete,
                                 const std::function<void()> &removeLocally)
 {
-    // An item deleted after an insert that went unanswered may be on the server all the same.
+    // An item deleted after an insert that went unanswered may be on the server all the same:
+    // only the copy that insert made is deleted there. When that copy cannot be told (or the
+    // server's list not read), the item stays, its record with it, for the next commit.
     QString serverUid;
-    if (item->isInserted() && !handleResult(nullptr, m_unanswered.serverCopyUid(item, getApi(), &serverUid),
-                                            ApiError::Error))
-        return false;
+    if (item->isInserted()) {
+        const ApiError lookup = m_unanswered.serverCopyUid(item, getApi(), &serverUid);
+        if (!handleResult(nullptr, lookup, ApiError::Error))
+            return false;
+        if (lookup.getLevel() >= ApiError::Error)
+            return true;
+    }
     if (!item->isInserted() || !serverUid.isEmpty()) {
         // The server's copy is deleted under its own uid; the item keeps its local one, which
         // its model knows it by.

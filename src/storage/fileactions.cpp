@@ -41,6 +41,21 @@ const QString FileActions::CoverageMember = QStringLiteral("coverage.json");
 const QString FileActions::ITDiagramMember = QStringLiteral("it_diagram_items.json");
 const QString FileActions::LegacyITDiagramMember = QStringLiteral("infrastructure.json");
 const QString FileActions::ImageFolder = QStringLiteral("uploads/floorplan/image");
+const QString FileActions::SentInsertKey = QStringLiteral("sent_insert");
+
+void FileActions::writeSentInsert(const IProperties *item, QJsonObject *element)
+{
+    if (const QJsonObject *sent = item->getSentInsert())
+        element->insert(SentInsertKey, *sent);
+}
+
+void FileActions::readSentInsert(IProperties *item, const QJsonObject &element)
+{
+    const QJsonValue sent = element.value(SentInsertKey);
+    item->remove(SentInsertKey);
+    if (sent.isObject())
+        item->setSentInsert(sent.toObject());
+}
 
 namespace {
 
@@ -147,6 +162,7 @@ void readElements(const MemberRead &read, const MemberRules &rules, QList<ApiErr
             append(errors, readRecord(QObject::tr("Parse error"), rules, rules.levels.badElement, element));
             continue;
         }
+        FileActions::readSentInsert(item, element);
         accept(item);
     }
 }
@@ -176,8 +192,11 @@ QJsonArray collectAll(const QList<Item *> &items, bool skipDeleted)
 {
     QJsonArray array;
     for (const Item *item : items) {
-        if (item && !(skipDeleted && item->isDeleted()))
-            array.append(item->collect(IConnector::ProjectFile));
+        if (item && !(skipDeleted && item->isDeleted())) {
+            QJsonObject element = item->collect(IConnector::ProjectFile);
+            FileActions::writeSentInsert(item, &element);
+            array.append(element);
+        }
     }
     return array;
 }
@@ -501,12 +520,15 @@ bool FileActions::writeFloorPlans(const QList<FloorPlan *> &items, QList<ApiErro
             // stands, naming no image entry: nothing is missing from the file.
             QJsonObject element = plan->collect(IConnector::ProjectFile);
             element.remove(QStringLiteral("url"));
+            writeSentInsert(plan, &element);
             array.append(element);
             continue;
         }
         const QString url = plan->checkUrl(usedNames);
         usedNames.insert(url);
-        array.append(plan->collect(IConnector::ProjectFile));
+        QJsonObject element = plan->collect(IConnector::ProjectFile);
+        writeSentInsert(plan, &element);
+        array.append(element);
         if (!m_connector->putResource(url, bytes)) {
             const QVariant doc = QVariant(static_cast<const QHash<QString, QVariant> &>(*plan));
             append(errors, writeRecord(m_connector->getErrorText(), kImage, url, ApiError::Error, doc));

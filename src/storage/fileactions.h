@@ -15,6 +15,7 @@ class CoverageLayer;
 class DataNode;
 class FileConnector;
 class FloorPlan;
+class IProperties;
 class ITDiagramItem;
 class Location;
 class NodeAssociation;
@@ -59,6 +60,16 @@ public:
     static const QString ITDiagramMember;
     static const QString LegacyITDiagramMember;
     static const QString ImageFolder;
+
+    // The key of an element that keeps what the item's unanswered insert sent
+    // (IProperties::getSentInsert): project files and crash copies keep it alike, so that
+    // whichever of them the project is sent from next, the server's copy is known.
+    static const QString SentInsertKey;
+    // The item's element with that record, when it has one.
+    static void writeSentInsert(const IProperties *item, QJsonObject *element);
+    // Takes the record from the element back to the item (read with the item's own parse,
+    // which may have kept the key in its bag: it never stays there).
+    static void readSentInsert(IProperties *item, const QJsonObject &element);
 
     QHash<QString, Location *> readLocations(QList<ApiError> *errors);
     QHash<QString, SubLocation *> readSubLocations(QList<ApiError> *errors);

@@ -316,8 +316,10 @@ void ITransfer::checkDuplication(ApiError::eAction action)
         if (kind.text.isEmpty())
             continue;
         any = true;
-        sendError(ApiError(kind.sentence, getObjectDisplayName(kind.typeName), tr("Duplication"), ApiError::Warning,
-                           action, QVariant(kind.text)));
+        // The names in the words themselves: a report that only warns leaves the user guessing.
+        const QString names = kind.text.trimmed().replace(QLatin1Char('\n'), QStringLiteral(", "));
+        sendError(ApiError(kind.sentence + QStringLiteral(": ") + names, getObjectDisplayName(kind.typeName),
+                           tr("Duplication"), ApiError::Warning, action, QVariant(kind.text)));
         Log::warning(kind.sentence + QStringLiteral(":\n") + kind.text);
     }
     if (!any)

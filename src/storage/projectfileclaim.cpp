@@ -114,10 +114,13 @@ void ProjectFileClaim::claim(const QString &path, const Stamp &stamp)
     }
     m_path = path;
     m_stamp = stamp;
+    // A save puts a new file under the name: the hold goes to it.
+    m_hold = FileHold(path);
 }
 
 void ProjectFileClaim::release()
 {
+    m_hold.reset();
     m_lock.reset();
     m_path.clear();
     m_stamp = Stamp();
@@ -148,7 +151,31 @@ bool ProjectFileClaim::isOpenElsewhere(const QString &path, qint64 *pid, QString
         if (ProcessLock::isHeld(folder.filePath(name), pid, host))
             return true;
     }
-    return false;
+    // A copy of another account, one that reached the file by another name (a hard link), or
+    // one whose claim was removed under it: its hold on the file itself tells. This copy's own
+    // hold on the same file is let go while it asks.
+    const bool ownHold = m_hold.isHolding() && sameFile(path, m_path);
+    if (ownHold)
+        m_hold.reset();
+    const bool held = FileHold::isHeldElsewhere(path);
+    if (ownHold)
+        m_hold = FileHold(m_path);
+    return held;
+}
+
+bool ProjectFileClaim::sameFile(const QString &a, const QString &b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+#ifdef Q_OS_UNIX
+    struct stat first = {};
+    struct stat second = {};
+    if (::stat(QFile::encodeName(a).constData(), &first) != 0 || ::stat(QFile::encodeName(b).constData(), &second) != 0)
+        return false;
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+#else
+    return canonical(a) == canonical(b);
+#endif
 }
 
 ProjectFileClaim::SaveMark::SaveMark(const QString &temporaryPath)

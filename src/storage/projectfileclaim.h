@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/filehold.h"
 #include "common/processlock.h"
 
 #include <QString>
@@ -8,14 +9,17 @@
 
 #include <memory>
 
-// The project file a copy of the application has open. Two things keep copies (and other
+// The project file a copy of the application has open. Three things keep copies (and other
 // programs) from saving one file over each other unknown:
+// - the hold: a shared lock of the system on the file itself (FileHold), which any copy that
+//   can read the file sees, whatever name or link it reaches the file by and whatever account
+//   it runs under, and which no cleaner can remove;
 // - the claim: a lock per copy that has the file open, in the per-user application data
-//   folder ("open-files"), so that a copy about to open the file learns that another one
-//   has it open;
+//   folder ("open-files"), which names the process (and computer) that has it open;
 // - the stamp: the file's state on disk when this copy last read or wrote it, so that a
 //   save over it learns that someone else wrote it since.
-// A folder where no lock can be made leaves the file unclaimed; the stamp works all the same.
+// A folder where no lock can be made leaves the file unclaimed; the hold and the stamp work
+// all the same.
 class ProjectFileClaim
 {
 public:
@@ -46,9 +50,9 @@ public:
     // Whether the claimed file on disk is no longer the version this copy last read or
     // wrote. A file that has gone counts as unchanged: saving puts it back.
     bool changedOnDisk() const;
-    // Whether another running copy has the file open; its process id goes to *pid (0 when its
-    // lock does not name it), and the name of its computer to *host when it runs on another
-    // one (a home folder that computers share; else empty).
+    // Whether another running copy has the file open, by whatever path or account; its process
+    // id goes to *pid (0 when no claim of this account names it), and the name of its computer
+    // to *host when it runs on another one (a home folder that computers share; else empty).
     bool isOpenElsewhere(const QString &path, qint64 *pid = nullptr, QString *host = nullptr) const;
 
     // The folder of the claims.
@@ -76,6 +80,8 @@ public:
     static QStringList removeUnfinishedSaves();
 
 private:
+    // Whether the two paths name one file (a link, another path to it).
+    static bool sameFile(const QString &a, const QString &b);
     // The claims of one file share a name made from its path; each copy holds one of them.
     static QString claimBaseName(const QString &path);
     // The part of a save mark's name that stands for its temporary file's path.
@@ -84,4 +90,6 @@ private:
     QString m_path;
     Stamp m_stamp;
     std::unique_ptr<ProcessLock> m_lock;
+    // Let go for a moment while this copy asks whether another one holds the same file.
+    mutable FileHold m_hold;
 };

@@ -74,13 +74,10 @@ SaveFileTransfer::~SaveFileTransfer()
 
 QString SaveFileTransfer::getTitle() const
 {
-    // A project of the server keeps its address; one that lives in files is named by the
-    // file it goes to (its address would read "https://" and its name).
-    const Document *document = getDocument();
-    const bool fromServer = document && !document->getProjectProperty(QStringLiteral("url")).isEmpty();
+    // Named by the file it goes to, whatever project it is: a server project's address would
+    // say it goes to the server.
     return tr("Saving project: ")
-           + (fromServer || m_destinationPath.isEmpty() ? ITransfer::getTitle()
-                                                       : QDir::toNativeSeparators(m_destinationPath));
+           + (m_destinationPath.isEmpty() ? ITransfer::getTitle() : QDir::toNativeSeparators(m_destinationPath));
 }
 
 QString SaveFileTransfer::getAction() const
@@ -122,7 +119,7 @@ void SaveFileTransfer::run()
         m_actions = &actions;
 
         if (!isBreak())
-            checkDuplication();
+            checkDuplication(ApiError::Write);
 
         using Step = bool (SaveFileTransfer::*)();
         const Step steps[] = {&SaveFileTransfer::saveLocations,     &SaveFileTransfer::saveSubLocations,
@@ -237,8 +234,13 @@ bool SaveFileTransfer::replaceDestination(const QString &writePath)
             return false;
         }
     }
-    if (QFile::exists(m_destinationPath))
-        QFile::setPermissions(writePath, QFile::permissions(m_destinationPath));
+    // The new file keeps the mode of the one it replaces. The "user" bits say what this user
+    // may do (the administrator may write anything); given back, they would turn into the
+    // owner's and make a read-only file writable.
+    if (QFile::exists(m_destinationPath)) {
+        const QFile::Permissions user = QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
+        QFile::setPermissions(writePath, QFile::permissions(m_destinationPath) & ~user);
+    }
     // rename(2) replaces the destination in one step: at every instant it is the previous
     // or the complete new file.
     if (!renameOver(writePath, m_destinationPath, &cause)) {
@@ -304,36 +306,6 @@ bool SaveFileTransfer::finishStep(const QString &word, const QList<ApiError> &re
         return false;
     sendMessages(word, false);
     return true;
-}
-
-void SaveFileTransfer::checkDuplication()
-{
-    Document *document = getDocument();
-    Log::message(tr("Test duplications (%1):\n").arg(ApiError::actionName(ApiError::Write)));
-    PlaceModel *places = document->getPlaceModel();
-    NodesModel *nodes = document->getNodesModel();
-    const struct {
-        QString text;
-        QString sentence;
-        QString typeName;
-    } kinds[] = {
-        {places->getDuplicateLocationsText(), tr("The following sites have duplicate names"), "Site"},
-        {places->getDuplicateSubLocationsText(), tr("The following areas have duplicate names"), "Area"},
-        {places->getDuplicateFloorPlansText(), tr("The following floorplans have duplicate names"), "Floorplan"},
-        {nodes->getDuplicateAnchorsText(), tr("The following anchors have duplicate names"), "Anchor"},
-        {nodes->getDuplicateTracablesText(), tr("The following trackables have duplicate names"), "Trackable"},
-    };
-    bool any = false;
-    for (const auto &kind : kinds) {
-        if (kind.text.isEmpty())
-            continue;
-        any = true;
-        sendError(ApiError(kind.sentence, getObjectDisplayName(kind.typeName), tr("Duplication"), ApiError::Warning,
-                           ApiError::Write, QVariant(kind.text)));
-        Log::warning(kind.sentence + QStringLiteral(":\n") + kind.text);
-    }
-    if (!any)
-        Log::message(QStringLiteral("OK"));
 }
 
 void SaveFileTransfer::leaveOutPlace(IProperties *place)

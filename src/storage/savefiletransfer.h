@@ -60,7 +60,6 @@ private:
     bool saveCoverage();
     bool saveITDiagram();
 
-    void checkDuplication();
     // Reports the step's records; a failed write (the archive refused data) fails the save
     // but never stops it. Returns true when the step may be announced as completed.
     bool finishStep(const QString &word, const QList<ApiError> &records);

@@ -91,7 +91,7 @@ QString UploadTransfer::getTitle() const
 
 void UploadTransfer::run()
 {
-    m_unanswered.begin(getDocument());
+    m_unanswered.begin(getDocument(), [this] { return writeCrashCopy(); });
     onStarted();
     bool ok = !isBreak() && markOwed() && !isBreak();
     // Before the first request that changes the server, what it may insert is marked, and the

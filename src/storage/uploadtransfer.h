@@ -48,9 +48,11 @@ class TrackableObject;
 // lacks.
 //
 // Nothing is posted twice into the same project: an item whose insert went unanswered keeps
-// IProperties::SentFlag (written to the crash copy before the first insert), and is looked
-// for on the server and taken over instead of posted again (UnansweredInserts). Into another
-// project such an item is simply not found there, and is posted.
+// what that insert sent (in the crash copy and in project files alike, so a project saved to
+// a file after a lost answer, then opened and uploaded, knows it too), and the server's copy
+// holding it is taken over instead of posted again (UnansweredInserts). Another user's item
+// of the same name is not that copy. Into another project such an item is simply not found
+// there, and is posted.
 class UploadTransfer : public ITransfer
 {
     Q_OBJECT

@@ -19,6 +19,8 @@
 #include <QFile>
 #include <QtTest>
 
+#include <unistd.h>
+
 // Two copies of the application, each a process of its own, on one project file: the one
 // that opens it second is told the other has it open, and the one that saves over the
 // other's work is asked first what to keep.
@@ -140,10 +142,16 @@ private slots:
     }
 };
 
+// A check prefixed so runs as a copy of another account: with data folders of its own, it shares
+// nothing with this one but the project's folder.
+const QString kOtherAccount = QStringLiteral("otherAccount ");
+
 int childMain(const QString &arguments)
 {
-    useParentFolders();
     CopyChecks checks;
+    if (arguments.startsWith(kOtherAccount))
+        return runScreenChecks(checks, arguments.mid(kOtherAccount.size()));
+    useParentFolders();
     return runScreenChecks(checks, arguments);
 }
 
@@ -322,6 +330,83 @@ private slots:
         }
         AutoSaveService::GetInstance()->deleteFile();
         QFile::remove(claimName);
+    }
+
+    void fileOpenElsewhereIsSeenWhateverTheWay_data()
+    {
+        QTest::addColumn<bool>("otherAccount"); // the other copy has data folders of its own
+        QTest::addColumn<bool>("link");         // this copy reaches the file by a hard link
+        QTest::addColumn<bool>("claimRemoved"); // a cleaner removed the other copy's claim
+        QTest::newRow("a copy of another account") << true << false << false;
+        QTest::newRow("through a hard link") << false << true << false;
+        QTest::newRow("its claim file removed") << false << false << true;
+        QTest::newRow("another account, through a hard link") << true << true << false;
+    }
+
+    // Copy C has q.ktv open, run by another account (which keeps its claims in a data folder
+    // of its own), or this copy reaches the file by a hard link of another name and folder,
+    // or a cleaner removed C's claim: opening the file here, and "Save as" onto it, still say
+    // that another copy has it open and ask first.
+    void fileOpenElsewhereIsSeenWhateverTheWay()
+    {
+        QFETCH(bool, otherAccount);
+        QFETCH(bool, link);
+        QFETCH(bool, claimRemoved);
+        const QDir folder(TestEnvironment::makeTempDir(QStringLiteral("held")));
+        const QDir elsewhere(TestEnvironment::makeTempDir(QStringLiteral("held-by-link")));
+        const QString theirs = folder.filePath(QStringLiteral("q.ktv"));
+        const QString mine = folder.filePath(QStringLiteral("p.ktv"));
+        const QString gate = folder.filePath(QStringLiteral("go"));
+        QVERIFY(saveToFile(twoAnchors().get(), theirs));
+        QVERIFY(saveToFile(twoAnchors().get(), mine));
+        QString reached = theirs;
+        if (link) {
+            reached = elsewhere.filePath(QStringLiteral("same.ktv"));
+            QCOMPARE(::link(QFile::encodeName(theirs).constData(), QFile::encodeName(reached).constData()), 0);
+        }
+        const QByteArray before = [&] {
+            QFile file(theirs);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+
+        ChildCopy other((otherAccount ? kOtherAccount : QString()) + QStringLiteral("openThenClose %1 %2").arg(theirs, gate));
+        QVERIFY2(!other.waitForReport(QStringLiteral("opened")).isNull(), qPrintable(other.output()));
+        if (claimRemoved) {
+            const QDir claims(ProjectFileClaim::claimsFolder());
+            const QStringList names = claims.entryList({QStringLiteral("*.lock")}, QDir::Files);
+            QVERIFY(!names.isEmpty());
+            for (const QString &name : names)
+                QVERIFY(QFile::remove(claims.filePath(name)));
+        }
+        {
+            AutoSaveService::GetInstance()->setIntervals(600000, 600000);
+            ScriptedPrompts prompts;
+            prompts.answerMessage(QMessageBox::Cancel);
+            prompts.answerSaveFile(reached);
+            prompts.answerMessage(QMessageBox::Cancel);
+            MainWindow window;
+            CurrentDocumentOwner owner;
+            QVERIFY(!window.openProject(reached, false));
+            QVERIFY(window.openProject(mine, false));
+            QVERIFY(!window.saveProject(true));
+            QCOMPARE(prompts.calls().size(), 3);
+            QCOMPARE(prompts.calls().at(0).title, QStringLiteral("Opening project..."));
+            QCOMPARE(prompts.calls().at(2).title, QStringLiteral("Save file"));
+            for (int asked : {0, 2}) {
+                const QString text = prompts.calls().at(asked).text;
+                QVERIFY2(text.startsWith(QDir::toNativeSeparators(reached)
+                                         + QStringLiteral(" is open in another running copy of Morvande")),
+                         qPrintable(text));
+            }
+            AutoSaveService::GetInstance()->deleteFile();
+        }
+        QFile file(theirs);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+
+        QFile(gate).open(QIODevice::WriteOnly);
+        QVERIFY2(other.endsWithin(120000), qPrintable(other.output()));
+        QCOMPARE(other.reported(QStringLiteral("closed")), QStringLiteral("yes"));
     }
 
     // A copy that saves twice over a file nobody else wrote is never asked; nor is one that

@@ -27,6 +27,7 @@
 #include "storage/downloadtransfer.h"
 #include "storage/fileactions.h"
 #include "storage/fileconnector.h"
+#include "storage/projectfileclaim.h"
 #include "storage/savefiletransfer.h"
 #include "support/currentdocumentreset.h"
 #include "support/dialogdriver.h"
@@ -64,7 +65,7 @@ const QString kDemoPassword = QString::fromLatin1(SimDemo::Password);
 const QString kDemoRow = QStringLiteral("Harbour depot (12 Quay Street, Harbourtown)");
 const QString kDocumentsDir = QStringLiteral("documents_dir");
 const QString kOpenFilter = QStringLiteral("Data Project (*.ktv);;All files (*.*)");
-const QString kSaveFilter = QStringLiteral("Data Model (*.ktv);;All files (*.*)");
+const QString kSaveFilter = QStringLiteral("Data Project (*.ktv);;All files (*.*)");
 // The question after a job that failed, naming what stopped it.
 QString failureReport(const QString &cause)
 {
@@ -537,6 +538,64 @@ private slots:
         QCOMPARE(preference(kDocumentsDir), m_filesDir);
     }
 
+    // A file the user may not write, though its folder may be written: "Save" and "Save as"
+    // onto it ask first, naming it read-only. Saved all the same, a new file takes its place,
+    // read-only as well, the previous one kept as the backup; refused, the file and the work
+    // stay as they were.
+    void saveOntoAReadOnlyFileAsksFirst_data()
+    {
+        QTest::addColumn<bool>("saveAs");
+        QTest::addColumn<bool>("agreed");
+        QTest::newRow("save, agreed") << false << true;
+        QTest::newRow("save, refused") << false << false;
+        QTest::newRow("save as, agreed") << true << true;
+        QTest::newRow("save as, refused") << true << false;
+    }
+
+    void saveOntoAReadOnlyFileAsksFirst()
+    {
+        QFETCH(bool, saveAs);
+        QFETCH(bool, agreed);
+        const QString opened = saveSmallFile(m_dir + QStringLiteral("/site.ktv"));
+        const QString target = saveAs ? saveSmallFile(m_dir + QStringLiteral("/locked.ktv")) : opened;
+        MainWindow window;
+        CurrentDocumentOwner owner;
+        QVERIFY(window.openProject(opened, false));
+        Document *document = currentDocument();
+        editAnAnchor(document);
+        const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+        QVERIFY(QFile::setPermissions(target, readOnly));
+        const QByteArray before = readFile(target);
+        const ProjectFileClaim::Stamp stamp = ProjectFileClaim::stampOf(target);
+
+        if (saveAs)
+            m_prompts->answerSaveFile(target);
+        m_prompts->answerMessage(agreed ? QMessageBox::Save : QMessageBox::Cancel);
+        QCOMPARE(window.saveProject(saveAs), agreed);
+
+        QVERIFY(!m_prompts->calls().isEmpty());
+        const ScriptedPrompts::Call question = m_prompts->calls().last();
+        QCOMPARE(question.title, QStringLiteral("Save file"));
+        QVERIFY2(question.text.startsWith(QDir::toNativeSeparators(target) + QStringLiteral(" is read-only.")),
+                 qPrintable(question.text));
+        QCOMPARE(question.defaultButton, QMessageBox::Cancel);
+        QCOMPARE(QFile::permissions(target) & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther),
+                 QFile::Permissions());
+        if (agreed) {
+            QVERIFY(ProjectFileClaim::stampOf(target).inode != stamp.inode);
+            QVERIFY(readFile(target) != before);
+            QCOMPARE(readFile(FileConnector::backupPath(target)), before);
+            QVERIFY(!document->hasChanges());
+            QCOMPARE(document->getFilePath(), target);
+        } else {
+            QCOMPARE(ProjectFileClaim::stampOf(target), stamp);
+            QCOMPARE(readFile(target), before);
+            QVERIFY(document->hasChanges());
+            QCOMPARE(document->getFilePath(), opened);
+        }
+        QFile::setPermissions(target, readOnly | QFile::WriteOwner);
+    }
+
     // The crash copy is no file of the user's: the save asks for one, and once the work is
     // there the crash copy has nothing left to keep.
     void recoveredProjectIsSavedAsANewFile()
@@ -899,7 +958,9 @@ private slots:
         }
         QCOMPARE(question.kind, ScriptedPrompts::Kind::Message);
         QCOMPARE(question.parent, &window);
-        QCOMPARE(question.title, QStringLiteral("Close Confirmation"));
+        // Asked under the command that replaces the project.
+        QCOMPARE(question.title, command == QLatin1String("update") ? QStringLiteral("Update from server")
+                                                                     : QStringLiteral("Close Confirmation"));
         QCOMPARE(question.text, QStringLiteral("Current project has unsaved changes. Continue anyway?"));
         QCOMPARE(question.buttons, QMessageBox::Yes | QMessageBox::No);
         // Return answers No: a keystroke never throws the changes away.

@@ -447,7 +447,7 @@ void TestApiWidget::failedRequests_data()
                               << QString()
                               << "The answer is not JSON (unterminated array at character 21):\n{\"truncated\": [1, 2,";
     QTest::newRow("time-out") << SimFault::silence(QStringLiteral("GET"), QStringLiteral("api/zones/"))
-                              << "Error: Request Timeout (status 408)" << QString();
+                              << "Error: no answer came within the time limit" << QString();
 }
 
 void TestApiWidget::failedRequests()

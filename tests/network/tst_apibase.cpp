@@ -154,7 +154,8 @@ private slots:
         QCOMPARE(error.getStatusCode(), 408);
         QCOMPARE(error.getErrorNumber(), 4);
         QCOMPARE(error.getErrorString(), QStringLiteral("Request Timeout"));
-        QCOMPARE(error.getMessage(), QStringLiteral("Request Timeout (status 408)"));
+        // Said as it is: no server answered, so no status of one is shown.
+        QCOMPARE(error.getMessage(), QStringLiteral("no answer came within the time limit"));
     }
 
     void requestsGoOnAfterAnswersThatNeverCame()

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QToolButton>
@@ -184,6 +185,36 @@ private slots:
         const QString fresh = m_document->getProperties().getString(QStringLiteral("access_token"));
         QVERIFY(!fresh.isEmpty() && fresh != token);
         QCOMPARE(m_document->getHeaders().value(QStringLiteral("X-User-Token")).toString(), fresh);
+    }
+
+    // The commit's log-in seen a second time (the token kept): its form is never shown, and the
+    // busy window opens centred over the program's window, not at the screen's corner where
+    // the hidden form stands.
+    void busyWindowOpensOverTheShownWindow()
+    {
+        const QString token = m_sim.server().issueToken(m_sim.email());
+        setDocumentProperty(QStringLiteral("access_login"), m_sim.email());
+        setDocumentProperty(QStringLiteral("access_token"), token);
+        // Off the screen's middle, wholly on it.
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QWidget window;
+        window.setGeometry(QRect(screen.topLeft() + QPoint(screen.width() / 8, screen.height() / 8), screen.size() / 2));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        QList<QPoint> offCentre;
+        const auto connection = connect(&m_sim.server(), &SimServer::requestReceived, this, [&] {
+            for (WaitDialog *wait : findWaitDialogs()) {
+                if (wait->isVisible())
+                    offCentre.append(wait->frameGeometry().center() - window.frameGeometry().center());
+            }
+        });
+        ProjectTokenDialog dialog(&window, m_document, false);
+        QCOMPARE(dialog.exec(), 1);
+        disconnect(connection);
+        QCOMPARE(offCentre.size(), 1);
+        QVERIFY2(offCentre.first().manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("%1,%2").arg(offCentre.first().x()).arg(offCentre.first().y())));
     }
 
     void silentLogIn_data()

@@ -775,6 +775,23 @@ private slots:
         QCOMPARE(project.requestsMatching("/api/tdoa/settings/").isEmpty(), !ok);
     }
 
+    // Two anchors of one name on the server (another user saved a namesake): every commit warns
+    // of them, and the warning says which names, not only that something is wrong.
+    void duplicateNamesAreNamed()
+    {
+        ServerProject project;
+        QVERIFY(project.start([](SimState::Project &server) {
+            server.collections["win_anchors"].append(
+                QJsonObject{{"uid", "W9"}, {"name", "a2"}, {"position", QJsonObject{{"sl_uid", "A1"}}}});
+        }));
+        const TransferRun run = project.commit();
+        QVERIFY(run.ok);
+        const QStringList warned = run.errorsAt(ApiError::Warning).filter(QStringLiteral("Duplication"));
+        QCOMPARE(warned.size(), 1);
+        QVERIFY2(warned.first().contains(QStringLiteral("The following anchors have duplicate names: \"a2\" (2 items)")),
+                 qPrintable(warned.first()));
+    }
+
     // The server ends the session while the commit sends its items (as a restart that keeps
     // sessions in memory does): the first refused request ends the commit, which says why
     // once, sends nothing after it, and leaves every unsent item flagged for the next commit.

@@ -162,8 +162,8 @@ private slots:
         QCOMPARE(job.getTitle(), expected);
     }
 
-    // The progress window of a file job names the file of a project that lives in files; a
-    // project of the server keeps its address.
+    // The progress window of a file job names the file, whatever project goes to it or comes
+    // from it: a server project saved to a file is not said to go to the server.
     void fileJobTitles_data()
     {
         QTest::addColumn<bool>("save");
@@ -172,8 +172,8 @@ private slots:
         const QString file = QDir::toNativeSeparators(QStringLiteral("/sites/Plant North.ktv"));
         QTest::newRow("save of a file project") << true << "" << "Saving project: " + file;
         QTest::newRow("load of a file") << false << "" << "Loading project: " + file;
-        QTest::newRow("save of a server project") << true << "http://10.0.0.5"
-                                                  << "Saving project: http://10.0.0.5/Plant North";
+        QTest::newRow("save of a server project to a file") << true << "http://10.0.0.5"
+                                                            << "Saving project: " + file;
         // The file is all there is to name before it is read, whatever it will bring.
         QTest::newRow("load of a server project's file") << false << "http://10.0.0.5"
                                                          << "Loading project: " + file;

@@ -17,18 +17,19 @@
 
 #include <memory>
 
-// Conflicts on "Save to server". One the program's own earlier request left behind (a radio
-// node an unanswered insert created, a node's association left on an anchor an earlier save
-// created twice) is settled: the save takes the node over, or moves the association as a
-// changed anchor's is moved, and the save ends as a clean one. One the user must decide (the
-// node carried by an anchor of somebody else, an insert the server refuses as a conflict) is
-// said in words that name the item and what to do, and the rest of the save goes on; once
+// Conflicts on "Save to server". One the program's own earlier request left behind (an open of
+// the very association, carried out without its answer reaching the program) is settled, and
+// the save ends as a clean one. Any other is the user's: the server refuses a node's MAC that
+// somebody else's node holds, or a node is carried by somebody else's anchor (of whatever
+// name), or an insert is refused as a conflict. It is said in words that name both sides and
+// what to do, nothing of theirs is closed or changed, and the rest of the save goes on; once
 // the conflict is gone the next save completes the project.
 
 namespace {
 
-const QString kNodeOnServer = QStringLiteral("node created by an earlier request");
-const QString kLeftoverAnchor = QStringLiteral("association on an anchor created twice");
+const QString kOwnOpen = QStringLiteral("association our earlier open made");
+const QString kNodeOnServer = QStringLiteral("node of the same MAC somebody else put on the server");
+const QString kNamesakeAnchor = QStringLiteral("association on somebody else's anchor of our anchor's name");
 const QString kOthersAnchor = QStringLiteral("association on somebody else's anchor");
 const QString kRefusedZone = QStringLiteral("zone refused as a conflict");
 const QString kRefusedSite = QStringLiteral("site refused as a conflict");
@@ -121,51 +122,41 @@ void TestSaveConflicts::addPaths(const QStringList &scenarios)
 
 void TestSaveConflicts::conflictLeftByAnEarlierRequestIsSettled_data()
 {
-    addPaths({kNodeOnServer, kLeftoverAnchor});
+    addPaths({kOwnOpen});
 }
 
 void TestSaveConflicts::conflictLeftByAnEarlierRequestIsSettled()
 {
     QFETCH(int, path);
-    QFETCH(QString, scenario);
     LostAnswerFixture &lost = fixture(path);
     std::unique_ptr<Document> document = lost.projectToSave();
     QVERIFY(document);
     SimServer &server = lost.server();
     const QString project = lost.target();
-    // What the earlier request left on the server; the project knows nothing of it.
-    QString leftover;
-    if (scenario == kNodeOnServer) {
-        server.addItem(project, QStringLiteral("nodes"),
-                       QJsonObject{{"mac_address", UploadEdits::newMac(1)}, {"name", "Radio 1"}, {"node_type", "WIN"}});
-    } else {
-        leftover = addServerAnchor(server, project, kNewAnchor);
-        QVERIFY(server.openAssociation(project, true, leftover, UploadEdits::newMac(1)));
-    }
-
+    // An earlier open of this very association reaches the server only now, after the save
+    // read the associations: the save's own open meets it as a conflict.
+    bool arrived = false;
+    const QMetaObject::Connection late = QObject::connect(&server, &SimServer::requestReceived, &server,
+                                                          [&](const SimRequest &request) {
+        if (arrived || request.method != QLatin1String("POST")
+            || request.apiPath() != QLatin1String("api/anchor_assoc/"))
+            return;
+        const QString owner = request.json().object().value(QStringLiteral("win_uid")).toString();
+        const QString mac = request.json().object().value(QStringLiteral("mac_address")).toString();
+        arrived = server.openAssociation(project, true, owner, mac);
+    });
     std::unique_ptr<ITransfer> job = lost.saveJob(document.get());
     const TransferRun run = runTransfer(job.get());
     job.reset();
+    QObject::disconnect(late);
+    QVERIFY(arrived);
     QVERIFY2(run.ok, qPrintable(run.errors.join('\n')));
     QVERIFY2(run.errorsAt(ApiError::Error).isEmpty() && run.errorsAt(ApiError::Critical).isEmpty(),
              qPrintable(run.errors.join('\n')));
     QCOMPARE(UploadEdits::owedItems(document.get()), QStringList());
     QCOMPARE(lost.itemsNotOnServer(document.get()), QStringList());
-    const QMap<QString, QStringList> content = lost.content();
-    if (scenario == kNodeOnServer) {
-        // Taken over, not posted twice: the server holds what one clean save leaves.
-        QCOMPARE(differences(content, lost.clean()), QStringList());
-        QCOMPARE(run.errorsAt(ApiError::Warning).filter(QStringLiteral("Radio 1")).size(), 1);
-    } else {
-        // The node moved to the anchor the project holds; the other one is said, not deleted.
-        QCOMPARE(differences(content, lost.clean(), {QStringLiteral("win_anchors")}), QStringList());
-        const SimState::Association *association =
-            SimState::openAssociationForMac(*server.state().project(project), UploadEdits::newMac(1));
-        QVERIFY(association);
-        QCOMPARE(association->ownerUid, document->getNodesModel()->findAnchorsByName(kNewAnchor).value(0)->getUID());
-        QVERIFY(association->ownerUid != leftover);
-        QCOMPARE(run.errorsAt(ApiError::Warning).filter(UploadEdits::newMac(1)).size(), 1);
-    }
+    QCOMPARE(differences(lost.content(), lost.clean()), QStringList());
+    QCOMPARE(server.requests(QStringLiteral("PUT"), QStringLiteral("api/anchor_assoc/close")).size(), 0);
 
     // Nothing is left for the next save to send, and no conflict comes back.
     server.clearRequestLog();
@@ -180,7 +171,7 @@ void TestSaveConflicts::conflictLeftByAnEarlierRequestIsSettled()
 
 void TestSaveConflicts::conflictForTheUserLetsTheSaveGoOn_data()
 {
-    addPaths({kOthersAnchor, kRefusedZone, kRefusedSite});
+    addPaths({kOthersAnchor, kNamesakeAnchor, kNodeOnServer, kRefusedZone, kRefusedSite});
 }
 
 void TestSaveConflicts::conflictForTheUserLetsTheSaveGoOn()
@@ -198,12 +189,26 @@ void TestSaveConflicts::conflictForTheUserLetsTheSaveGoOn()
     QStringList named;
     QStringList waiting;
     QStringList owed;
-    if (scenario == kOthersAnchor) {
-        others = addServerAnchor(server, project, QStringLiteral("Z-9"));
+    QString othersNode;
+    if (scenario == kOthersAnchor || scenario == kNamesakeAnchor) {
+        const QString name = scenario == kOthersAnchor ? QStringLiteral("Z-9") : kNewAnchor;
+        others = addServerAnchor(server, project, name);
         QVERIFY(server.openAssociation(project, true, others, UploadEdits::newMac(1)));
-        named = QStringList{UploadEdits::newMac(1), QStringLiteral("\"Z-9\""), QStringLiteral("\"D-anchor 1\"")};
+        named = QStringList{UploadEdits::newMac(1), QLatin1Char('"') + name + QLatin1Char('"'),
+                            QStringLiteral("\"D-anchor 1\"")};
         waiting = QStringList{QStringLiteral("associations"), QStringLiteral("win_anchors")};
         owed = QStringList{kNewAnchor};
+    } else if (scenario == kNodeOnServer) {
+        othersNode = server
+                         .addItem(project, QStringLiteral("nodes"),
+                                  QJsonObject{{"mac_address", UploadEdits::newMac(1)},
+                                              {"name", "Somebody's radio"},
+                                              {"node_type", "WIN"}})
+                         .value(QStringLiteral("uid"))
+                         .toString();
+        named = QStringList{QStringLiteral("\"Radio 1\""), QStringLiteral("\"Somebody's radio\"")};
+        waiting = QStringList{QStringLiteral("nodes")};
+        owed = QStringList{QStringLiteral("Radio 1")};
     } else if (scenario == kRefusedZone) {
         server.addFault(SimFault::withStatus(QStringLiteral("POST"), QStringLiteral("api/zones/"), 409));
         named = QStringList{QStringLiteral("\"Dock gate\"")};
@@ -237,11 +242,17 @@ void TestSaveConflicts::conflictForTheUserLetsTheSaveGoOn()
     owed.sort();
     QCOMPARE(stillOwed, owed);
 
-    if (scenario == kOthersAnchor) {
-        // The user freed the node on the server.
+    if (!others.isEmpty()) {
+        // Nothing of theirs was closed or changed; the user freed the node on the server.
         QCOMPARE(server.requests(QStringLiteral("PUT"), QStringLiteral("api/anchor_assoc/close")).size(), 0);
+        QCOMPARE(server.requests(QString(), QStringLiteral("api/anchors/") + others).size(), 0);
         SimState::closeAssociationOfOwner(*server.state().project(project), true, others,
                                           server.state().nowMs());
+    }
+    if (!othersNode.isEmpty()) {
+        // Nothing of theirs was taken over or changed; the user removed it on the server.
+        QCOMPARE(server.requests(QString(), QStringLiteral("api/nodes/") + othersNode).size(), 0);
+        QVERIFY(SimState::removeItem(*server.state().project(project), QStringLiteral("nodes"), othersNode));
     }
     // Once the conflict is gone, the next save completes the project.
     job = lost.saveJob(document.get());
@@ -250,7 +261,7 @@ void TestSaveConflicts::conflictForTheUserLetsTheSaveGoOn()
     QVERIFY2(again.ok && again.errorsAt(ApiError::Error).isEmpty(), qPrintable(again.errors.join('\n')));
     QCOMPARE(UploadEdits::owedItems(document.get()), QStringList());
     QCOMPARE(differences(lost.content(), lost.clean(),
-                         scenario == kOthersAnchor ? QStringList{QStringLiteral("win_anchors")} : QStringList()),
+                         others.isEmpty() ? QStringList() : QStringList{QStringLiteral("win_anchors")}),
              QStringList());
     DocumentsManager::Instance()->setCurrentDocument(nullptr);
 }

@@ -97,6 +97,8 @@ private slots:
     void answerSettlesWhatTheServerDid();
     void deletedAfterALostAnswerLeavesNothing_data();
     void deletedAfterALostAnswerLeavesNothing();
+    void failedRequestIsNamedByItsItem_data();
+    void failedRequestIsNamedByItsItem();
 
 private:
     LostAnswerFixture m_commit{LostAnswerFixture::Path::Commit};
@@ -204,6 +206,51 @@ void TestUnansweredInserts::deletedAfterALostAnswerLeavesNothing()
     QCOMPARE(UploadEdits::owedItems(document.get()), QStringList());
     // The server no longer holds it; the rest of the project is there.
     QCOMPARE(madeSinceSeed(lost.content(), collection), madeSinceSeed(lost.clean(), collection) - 1);
+    DocumentsManager::Instance()->setCurrentDocument(nullptr);
+}
+
+void TestUnansweredInserts::failedRequestIsNamedByItsItem_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<bool>("timeOut");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("words"); // what the report's line says of it
+    QTest::newRow("insert, server error") << "POST" << "api/anchors/" << false << "D-anchor 1"
+                                          << "\"D-anchor 1\" may already be on the server. The next save looks for "
+                                             "it there before sending it again.";
+    QTest::newRow("insert, no answer in time")
+        << "POST" << "api/anchors/" << true << "D-anchor 1"
+        << "no answer came within the time limit. No answer said what became of it: \"D-anchor 1\" may already be "
+           "on the server.";
+    QTest::newRow("update, server error") << "PUT" << "api/anchors/*" << false << "A06" << "status 500";
+    QTest::newRow("delete, server error") << "DELETE" << "api/anchors/*" << false << "A12" << "status 500";
+}
+
+// The transfer report names the item a request was for, so that a user can tell which one
+// failed; a request that got no answer says so, not a status no server gave.
+void TestUnansweredInserts::failedRequestIsNamedByItsItem()
+{
+    QFETCH(QString, method);
+    QFETCH(QString, route);
+    QFETCH(bool, timeOut);
+    QFETCH(QString, item);
+    QFETCH(QString, words);
+    std::unique_ptr<Document> document = m_commit.projectToSave();
+    QVERIFY(document);
+    SimServer &server = m_commit.server();
+    SimFault fault = timeOut ? SimFault::silence(method, route) : SimFault::withStatus(method, route, 500);
+    fault.times = 1;
+    server.addFault(fault);
+    ApiBase::setTimeOutDivisorForTests(15);
+    std::unique_ptr<ITransfer> job = m_commit.saveJob(document.get());
+    const TransferRun run = runTransfer(job.get());
+    job.reset();
+    ApiBase::setTimeOutDivisorForTests(1);
+    server.clearFaults();
+    const QStringList named = run.errors.filter(QRegularExpression(QStringLiteral("^[23] ") + item + QStringLiteral(": ")));
+    QVERIFY2(named.size() == 1 && named.first().contains(words), qPrintable(run.errors.join('\n')));
+    QVERIFY2(!named.first().contains(QStringLiteral("Request Timeout")), qPrintable(named.first()));
     DocumentsManager::Instance()->setCurrentDocument(nullptr);
 }
 

@@ -164,6 +164,11 @@ LostAnswerFixture::~LostAnswerFixture()
                                                  AutoSaveService::kDefaultHardIntervalMs);
 }
 
+QString LostAnswerFixture::crashCopyPath()
+{
+    return autoSavePath();
+}
+
 QString LostAnswerFixture::target() const
 {
     return m_path == Path::FileUpload ? m_target : m_project;

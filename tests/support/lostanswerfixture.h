@@ -68,13 +68,22 @@ public:
     // The items of the document the path puts on the server whose uid the server lacks.
     QStringList itemsNotOnServer(Document *document);
     SimServer &server() { return m_sim.server(); }
+    SimFixture &sim() { return m_sim; }
     // The project the path saves into.
     QString target() const;
+    // The uids of the demo as seeded.
+    const QSet<QString> &seededUids() const { return m_seededUids; }
+    // Where the current project's crash copy is written.
+    static QString crashCopyPath();
+    // The current project written as the auto-save writes it, then read back as a start after
+    // a crash does; current then. Null when that failed.
+    std::unique_ptr<Document> recoverNow(Document *document);
+    // A start after a kill that left the given crash copy: the project read back from it,
+    // current then. Null when that failed.
+    std::unique_ptr<Document> recoverFromDisk(const QString &crashCopy);
 
 private:
     std::unique_ptr<Document> edited();
-    std::unique_ptr<Document> recoverFromDisk(const QString &crashCopy);
-    std::unique_ptr<Document> recoverNow(Document *document);
     void resetServer();
 
     Path m_path;

@@ -61,9 +61,9 @@ void SimFixture::bindDocument(Document *document) const
     document->appendHeader(QStringLiteral("X-User-Project"), m_account.projectUid);
 }
 
-void SimFixture::bindDemoDocument(Document *document, const QString &demoProjectUid)
+void SimFixture::bindDemoDocument(Document *document, const QString &demoProjectUid, const QString &user)
 {
-    const QString email = QString::fromLatin1(SimDemo::AdminEmail);
+    const QString email = user.isEmpty() ? QString::fromLatin1(SimDemo::AdminEmail) : user;
     const QString token = m_server.issueToken(email);
     IProperties properties = document->getProperties();
     properties.insert(QStringLiteral("url"), url());

@@ -27,9 +27,10 @@ public:
     // Gives the document the server address, the user's credentials and the request headers
     // of a completed login to the fixture's project.
     void bindDocument(Document *document) const;
-    // The same for the demo's administrator and the demo project seeded under the given uid,
-    // as a log-in through the download wizard leaves them.
-    void bindDemoDocument(Document *document, const QString &demoProjectUid);
+    // The same for the demo's administrator (or another user of the demo company: email) and
+    // the demo project seeded under the given uid, as a log-in through the download wizard
+    // leaves them.
+    void bindDemoDocument(Document *document, const QString &demoProjectUid, const QString &email = QString());
     // Puts the document's radio nodes on the simulated air (the project's "nodes") and opens
     // the document's stream; false unless that stream, the only one on the server, came up
     // with its subscriptions.

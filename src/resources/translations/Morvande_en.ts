@@ -759,12 +759,12 @@ Do you want to change association?</translation>
 <context>
     <name>AssociationSync</name>
     <message>
-        <source>Radio node %1 is associated on the server with %2 &quot;%3&quot;, which this project does not hold, so it was not associated with %4 &quot;%5&quot;. Update the project from the server to see that change, or remove the node from &quot;%3&quot; on the server; then save again.</source>
-        <translation>Radio node %1 is associated on the server with %2 &quot;%3&quot;, which this project does not hold, so it was not associated with %4 &quot;%5&quot;. Update the project from the server to see that change, or remove the node from &quot;%3&quot; on the server; then save again.</translation>
+        <source>Radio node %1 is associated on the server with %2 &quot;%3&quot;, not with %4 &quot;%5&quot; as in this project. This project did not make that association, so nothing was closed and the node was not associated with &quot;%5&quot;. Update the project from the server to see the change, or move the node deliberately: free it from &quot;%3&quot; on the server, then save again.</source>
+        <translation>Radio node %1 is associated on the server with %2 &quot;%3&quot;, not with %4 &quot;%5&quot; as in this project. This project did not make that association, so nothing was closed and the node was not associated with &quot;%5&quot;. Update the project from the server to see the change, or move the node deliberately: free it from &quot;%3&quot; on the server, then save again.</translation>
     </message>
     <message>
-        <source>Radio node %1 was associated on the server with %2 &quot;%3&quot;; it was moved to %4 &quot;%5&quot;, as the project has it.</source>
-        <translation>Radio node %1 was associated on the server with %2 &quot;%3&quot;; it was moved to %4 &quot;%5&quot;, as the project has it.</translation>
+        <source>%1 &quot;%2&quot; carries radio node %3 on the server, which this project did not give it, so radio node %4 was not associated with it and nothing was closed. Update the project from the server to see the change, or move the node deliberately: free &quot;%2&quot; on the server, then save again.</source>
+        <translation>%1 &quot;%2&quot; carries radio node %3 on the server, which this project did not give it, so radio node %4 was not associated with it and nothing was closed. Update the project from the server to see the change, or move the node deliberately: free &quot;%2&quot; on the server, then save again.</translation>
     </message>
 </context>
 <context>
@@ -5296,10 +5296,6 @@ log</translation>
         <translation>Save file</translation>
     </message>
     <message>
-        <source>Data Model (*.ktv);;All files (*.*)</source>
-        <translation>Data Model (*.ktv);;All files (*.*)</translation>
-    </message>
-    <message>
         <source>Anchor labels:</source>
         <translation>Anchor labels:</translation>
     </message>
@@ -5604,6 +5600,18 @@ Save over it?</translation>
 &apos;%1&apos;</translation>
     </message>
     <message>
+        <source>%1 is read-only.
+
+If you save this project over it, a new file holding this project takes its place, read-only as well; the project it holds now is kept as its backup.
+
+Save over the read-only file?</source>
+        <translation>%1 is read-only.
+
+If you save this project over it, a new file holding this project takes its place, read-only as well; the project it holds now is kept as its backup.
+
+Save over the read-only file?</translation>
+    </message>
+    <message>
         <source>That file already exists. Do you want to replace it?</source>
         <translation>That file already exists. Do you want to replace it?</translation>
     </message>
@@ -5822,6 +5830,10 @@ Save over it?</translation>
     <message>
         <source>no answer from the server</source>
         <translation>no answer from the server</translation>
+    </message>
+    <message>
+        <source>no answer came within the time limit</source>
+        <translation>no answer came within the time limit</translation>
     </message>
     <message>
         <source>the server showed another certificate (SHA-256 %1): nothing was sent</source>
@@ -8973,36 +8985,6 @@ Do you want to replace it?</translation>
         <translation>Saving</translation>
     </message>
     <message>
-        <source>Test duplications (%1):
-</source>
-        <translation>Test duplications (%1):
-</translation>
-    </message>
-    <message>
-        <source>The following sites have duplicate names</source>
-        <translation>The following sites have duplicate names</translation>
-    </message>
-    <message>
-        <source>The following areas have duplicate names</source>
-        <translation>The following areas have duplicate names</translation>
-    </message>
-    <message>
-        <source>The following floorplans have duplicate names</source>
-        <translation>The following floorplans have duplicate names</translation>
-    </message>
-    <message>
-        <source>The following anchors have duplicate names</source>
-        <translation>The following anchors have duplicate names</translation>
-    </message>
-    <message>
-        <source>The following trackables have duplicate names</source>
-        <translation>The following trackables have duplicate names</translation>
-    </message>
-    <message>
-        <source>Duplication</source>
-        <translation>Duplication</translation>
-    </message>
-    <message>
         <source>sites</source>
         <translation>sites</translation>
     </message>
@@ -11091,12 +11073,24 @@ Qt&apos;s own options (-platform, -style, ...) are taken as well.
         <translation>The server refused %1 &quot;%2&quot;: it conflicts with what the server holds (%3). &quot;%2&quot; was not saved; rename it, or update the project from the server to work on the server&apos;s copy, then save again.</translation>
     </message>
     <message>
-        <source>%1 &quot;%2&quot; was on the server already: an earlier save reached it, but its answer never came. It is taken over, not sent again.</source>
-        <translation>%1 &quot;%2&quot; was on the server already: an earlier save reached it, but its answer never came. It is taken over, not sent again.</translation>
+        <source>The server refused %1 &quot;%2&quot;: it holds %1 &quot;%3&quot;, which this project does not hold, and the two conflict (%4). &quot;%2&quot; was not saved and &quot;%3&quot; was left as it is; rename &quot;%2&quot;, or update the project from the server to work on the server&apos;s copy, then save again.</source>
+        <translation>The server refused %1 &quot;%2&quot;: it holds %1 &quot;%3&quot;, which this project does not hold, and the two conflict (%4). &quot;%2&quot; was not saved and &quot;%3&quot; was left as it is; rename &quot;%2&quot;, or update the project from the server to work on the server&apos;s copy, then save again.</translation>
     </message>
     <message>
-        <source>%1 &quot;%2&quot; was on the server already; it is taken over, not sent again.</source>
-        <translation>%1 &quot;%2&quot; was on the server already; it is taken over, not sent again.</translation>
+        <source>%1 &quot;%2&quot; was deleted in the project after an earlier save of it got no answer. The server holds %3 items of this kind that each hold what that save sent, and which of them it made cannot be told, so none was deleted. Delete the one that is not wanted on the server (update the project from the server to see them), then save again.</source>
+        <translation>%1 &quot;%2&quot; was deleted in the project after an earlier save of it got no answer. The server holds %3 items of this kind that each hold what that save sent, and which of them it made cannot be told, so none was deleted. Delete the one that is not wanted on the server (update the project from the server to see them), then save again.</translation>
+    </message>
+    <message>
+        <source>An earlier save of %1 &quot;%2&quot; got no answer. The server holds %3 items of this kind that each hold what that save sent, and which of them it made cannot be told, so &quot;%2&quot; was neither taken over nor sent again. Update the project from the server to work on the server&apos;s copies, then save again.</source>
+        <translation>An earlier save of %1 &quot;%2&quot; got no answer. The server holds %3 items of this kind that each hold what that save sent, and which of them it made cannot be told, so &quot;%2&quot; was neither taken over nor sent again. Update the project from the server to work on the server&apos;s copies, then save again.</translation>
+    </message>
+    <message>
+        <source>%1 &quot;%2&quot;: an earlier save of it got no answer, and the server holds the copy that save made (it holds what was sent). That copy is taken over; &quot;%2&quot; was not sent again.</source>
+        <translation>%1 &quot;%2&quot;: an earlier save of it got no answer, and the server holds the copy that save made (it holds what was sent). That copy is taken over; &quot;%2&quot; was not sent again.</translation>
+    </message>
+    <message>
+        <source>%1. No answer said what became of it: &quot;%2&quot; may already be on the server. The next save looks for it there before sending it again.</source>
+        <translation>%1. No answer said what became of it: &quot;%2&quot; may already be on the server. The next save looks for it there before sending it again.</translation>
     </message>
 </context>
 <context>
