@@ -55,6 +55,10 @@
         <source>Copyright © %1. All rights reserved.</source>
         <translation>Copyright © %1. All rights reserved.</translation>
     </message>
+    <message>
+        <source>The server ended the session: log in again to read its packages.</source>
+        <translation>The server ended the session: log in again to read its packages.</translation>
+    </message>
 </context>
 <context>
     <name>AnalyticsDialog</name>
@@ -742,6 +746,10 @@ Do you want to change association?</translation>
     <message>
         <source>The answer is not JSON (%1 at character %2):</source>
         <translation>The answer is not JSON (%1 at character %2):</translation>
+    </message>
+    <message>
+        <source>API request</source>
+        <translation>API request</translation>
     </message>
 </context>
 <context>
@@ -3089,6 +3097,10 @@ from &amp;Server</translation>
             <numerusform>%Ln nodes without Node ID</numerusform>
         </translation>
     </message>
+    <message>
+        <source>%1 stops: %2</source>
+        <translation>%1 stops: %2</translation>
+    </message>
 </context>
 <context>
     <name>ImageEditor</name>
@@ -3275,6 +3287,43 @@ from &amp;Server</translation>
     <message>
         <source>Wrong symbols</source>
         <translation>Wrong symbols</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; in %2 rows</source>
+        <translation>&quot;%1&quot; in %2 rows</translation>
+    </message>
+    <message numerus="yes">
+        <source> and %Ln more names</source>
+        <translation>
+            <numerusform> and %Ln more name</numerusform>
+            <numerusform> and %Ln more names</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln rows repeat the name of an earlier row: %1. A name is given once in the project: a repeated one is numbered, as &quot;%2 (2)&quot;, &quot;%2 (3)&quot; and so on.</source>
+        <translation>
+            <numerusform>%Ln row repeats the name of an earlier row: %1. A name is given once in the project: a repeated one is numbered, as &quot;%2 (2)&quot;, &quot;%2 (3)&quot; and so on.</numerusform>
+            <numerusform>%Ln rows repeat the name of an earlier row: %1. A name is given once in the project: a repeated one is numbered, as &quot;%2 (2)&quot;, &quot;%2 (3)&quot; and so on.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>No row fits: the network has no node id left for the radio node that row 1 would add.</source>
+        <translation>No row fits: the network has no node id left for the radio node that row 1 would add.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Only the first %1 of the %2 rows fit: the network has node ids for %Ln more radio nodes, and row %3 would add one more. The import stops before row %3.</source>
+        <translation>
+            <numerusform>Only the first %1 of the %2 rows fit: the network has a node id for %Ln more radio node, and row %3 would add one more. The import stops before row %3.</numerusform>
+            <numerusform>Only the first %1 of the %2 rows fit: the network has node ids for %Ln more radio nodes, and row %3 would add one more. The import stops before row %3.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The import stopped before row %1: no node id is left for its radio node.</source>
+        <translation>The import stopped before row %1: no node id is left for its radio node.</translation>
+    </message>
+    <message>
+        <source>The import stopped before row %1 of %2: the network has no node id left for its radio node.</source>
+        <translation>The import stopped before row %1 of %2: the network has no node id left for its radio node.</translation>
     </message>
 </context>
 <context>
@@ -3605,6 +3654,13 @@ from &amp;Server</translation>
             <numerusform>(%Ln line not shown here: it came faster than the log could show it)</numerusform>
             <numerusform>(%Ln lines not shown here: they came faster than the log could show them)</numerusform>
         </translation>
+    </message>
+</context>
+<context>
+    <name>LsbActions</name>
+    <message>
+        <source>stopped, the server ended the session: %1</source>
+        <translation>stopped, the server ended the session: %1</translation>
     </message>
 </context>
 <context>
@@ -5576,6 +5632,13 @@ Save over it?</translation>
     </message>
 </context>
 <context>
+    <name>MaskedHistory</name>
+    <message>
+        <source>The text still holds &quot;***&quot; where a secret was: the history never keeps secrets. Type the secret in place of &quot;***&quot; and send again.</source>
+        <translation>The text still holds &quot;***&quot; where a secret was: the history never keeps secrets. Type the secret in place of &quot;***&quot; and send again.</translation>
+    </message>
+</context>
+<context>
     <name>MergeSchedulesDialog</name>
     <message>
         <source>Merge Schedules</source>
@@ -5753,6 +5816,13 @@ Save over it?</translation>
     <message>
         <source>(hop map)</source>
         <translation>(hop map)</translation>
+    </message>
+</context>
+<context>
+    <name>NeighborsLoader</name>
+    <message>
+        <source>The live neighbour lists stop: the server ended the session.</source>
+        <translation>The live neighbour lists stop: the server ended the session.</translation>
     </message>
 </context>
 <context>
@@ -6166,6 +6236,13 @@ Do you want to replace it?</translation>
     <message>
         <source>Self-localization</source>
         <translation>Self-localization</translation>
+    </message>
+</context>
+<context>
+    <name>NodeRangesLoader</name>
+    <message>
+        <source>The server ended the session: the nodes can no longer be asked. Log in again (&quot;Login&quot; in the &quot;File&quot; menu) and try again.</source>
+        <translation>The server ended the session: the nodes can no longer be asked. Log in again (&quot;Login&quot; in the &quot;File&quot; menu) and try again.</translation>
     </message>
 </context>
 <context>
@@ -9132,6 +9209,13 @@ The import was stopped: the last %Ln rows of the file were not imported.</numeru
     </message>
 </context>
 <context>
+    <name>ScheduleSend</name>
+    <message>
+        <source>%1 refused: %2</source>
+        <translation>%1 refused: %2</translation>
+    </message>
+</context>
+<context>
     <name>ScheduleTableWidget</name>
     <message>
         <source>New schedule</source>
@@ -9291,6 +9375,10 @@ The import was stopped: the last %Ln rows of the file were not imported.</numeru
     <message>
         <source>Open a project to see its TDOA schedules.</source>
         <translation>Open a project to see its TDOA schedules.</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Error</translation>
     </message>
 </context>
 <context>
@@ -9639,6 +9727,10 @@ Error: %2</translation>
     <message>
         <source>Lines the view keeps, from 1 000 to 99 000 (fewer of long lines); the log file keeps every line</source>
         <translation>Lines the view keeps, from 1 000 to 99 000 (fewer of long lines); the log file keeps every line</translation>
+    </message>
+    <message>
+        <source>Send command</source>
+        <translation>Send command</translation>
     </message>
 </context>
 <context>
