@@ -30,10 +30,15 @@
 // 10,000 round within 1.5x of the 1,000 round's, its summary painted within a second of its
 // last row, and no event waiting over 100 ms from its last row on.
 //
-// Arguments, optional: the kinds to measure ("anchors", "trackables", "nodes", "application");
-// all without.
+// Summary: an import of 200,000 new anchors into the demo project, past the node ids its
+// network has left, as the application runs it (see measureSummaryClose). Goal: no event
+// waiting over 100 ms from its summary's OK on.
+//
+// Arguments, optional: the kinds to measure ("anchors", "trackables", "nodes", "application",
+// "summary"); all without.
 
 #include "common/log.h"
+#include "common/memoryrelease.h"
 #include "document/anchor.h"
 #include "document/datanode.h"
 #include "document/document.h"
@@ -417,6 +422,68 @@ bool measureApplication(QTextStream &out)
     return met;
 }
 
+// An import past the node ids the network has left, as the application runs it: the demo
+// project open at 1366 x 768, the anchors panel's command on rows, more than the free ids, with
+// the job's pause between rows off. The forecast is answered Continue; the import stops
+// before the first row without an id, and its summary is answered OK. Then the window is
+// watched for kSummaryWatchMs (the auto-save of the project comes in that time): the waits of
+// events posted to the GUI thread from the summary's OK on, the longest (goal within
+// kGoalHoldMs) and the next ones.
+constexpr int kSummaryWatchMs = 10000;
+
+bool measureSummaryClose(QTextStream &out, int rowCount)
+{
+    registerDocumentMetaTypes();
+    NetworkManager::GetInstance();
+    SimFixture sim;
+    if (!sim.start()) {
+        out << "the simulated server did not start\n";
+        return false;
+    }
+    const QString demo = sim.server().seedDemo();
+    std::unique_ptr<Document> document = downloadDemo(sim, demo);
+    if (!document) {
+        out << "the demo project did not download\n";
+        return false;
+    }
+    const int freeIds = document->getNodesModel()->freeNodeIdCount();
+    WindowImport app(std::move(document), QStringLiteral("Ground floor"));
+    PostedEventWaits waits;
+    waits.start();
+    // The panel's own rows, but each MAC's last four digits kept clear of those a MAC may not
+    // end in (0000, FFFF, FFFD), however many rows there are.
+    QList<WindowImport::Row> rows = WindowImport::anchorRows(rowCount);
+    for (int index = 0; index < rows.size(); ++index) {
+        rows[index].insert(QStringLiteral("mac_address"), QStringLiteral("0B%1%2")
+                                                                  .arg(index / 0xF000, 6, 16, QLatin1Char('0'))
+                                                                  .arg(0x100 + index % 0xF000, 4, 16, QLatin1Char('0'))
+                                                                  .toUpper());
+    }
+    const WindowImport::Run run = app.importRows(rows, 0);
+    // The bench's own copy of the rows goes beside the window, as the application's do.
+    releaseOffThread(std::move(rows));
+    QTest::qWait(kSummaryWatchMs);
+    waits.stop();
+    QApplication::processEvents();
+    if (!run.reported) {
+        out << "the import of " << rowCount << " rows showed no summary\n";
+        return false;
+    }
+    QVector<qint64> afterOk = waits.waitsHandledFromNs(run.reportMarkNs);
+    std::sort(afterOk.begin(), afterOk.end(), std::greater<qint64>());
+    QStringList longest;
+    for (int at = 0; at < afterOk.size() && at < 5; ++at)
+        longest << QString::number(double(afterOk.at(at)) / 1e6, 'f', 1);
+    const double holdMs = afterOk.isEmpty() ? 0.0 : double(afterOk.first()) / 1e6;
+    out << "past the node ids, " << rowCount << " rows, " << freeIds << " ids free: " << run.added
+        << " anchors added in " << spanMs(run.startNs, run.finishNs) << " ms; events waiting from the summary's OK on "
+        << "(" << kSummaryWatchMs / 1000 << " s): longest " << longest.join(QStringLiteral(", ")) << " ms (goal "
+        << kGoalHoldMs << ")\n";
+    out.flush();
+    app.closeProject();
+    return holdMs <= kGoalHoldMs;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -473,6 +540,8 @@ int main(int argc, char *argv[])
     }
     if (chosen.isEmpty() || chosen.contains(QStringLiteral("application")))
         met = measureApplication(out) && met;
+    if (chosen.isEmpty() || chosen.contains(QStringLiteral("summary")))
+        met = measureSummaryClose(out, 200000) && met;
     out << (met ? "goals met\n" : "goals missed\n");
     return 0;
 }

@@ -316,14 +316,19 @@ void DataNodes::checkName(DataNode *node)
 {
     if (!node)
         return;
-    // A name changed unseen shows on the node asked about: the names are filed anew then.
-    if (m_names.isStale(node))
-        m_names.reset(m_nodes);
-    const QString name = m_names.uniqueName(node, node->value(kName).toString());
+    const QString name = uniqueName(node, node->value(kName).toString());
     if (name.isEmpty())
         return;
     node->insert(kName, name);
     m_names.refile(node);
+}
+
+QString DataNodes::uniqueName(const DataNode *node, const QString &wanted)
+{
+    // A name changed unseen shows on the node asked about: the names are filed anew then.
+    if (m_names.isStale(node))
+        m_names.reset(m_nodes);
+    return m_names.uniqueName(node, wanted);
 }
 
 bool DataNodes::hasChanges() const

@@ -64,6 +64,8 @@ public:
     // Files the node's name and deleted state anew, after a change the registry was told of.
     void refileName(DataNode *node);
     void checkName(DataNode *node);
+    // The name checkName would give the node were it named wanted.
+    QString uniqueName(const DataNode *node, const QString &wanted);
     bool hasChanges() const;
 
     const QList<DataNode *> &getSelectedNodes() const;

@@ -50,6 +50,9 @@ public:
     // The unique-name rule with deleted items skipped: wanted when no other item holds it,
     // else "wanted (n)" with the first free n from 2 to 1998, else wanted itself.
     QString uniqueName(const IProperties *self, const QString &wanted) const;
+    // The counter n of a name "W (n)" (2 <= n <= 1998, written as the rule writes it), with W
+    // in base; 0 for any other name.
+    static int counterOf(const QString &name, QString *base);
 
 private:
     struct Entry
@@ -68,9 +71,6 @@ private:
     void file(IProperties *item, Entry &entry);
     void unfile(IProperties *item, const Entry &entry);
     static QString currentName(const IProperties *item);
-    // The counter n of a name "W (n)" (2 <= n <= 1998, written as the rule writes it), with W
-    // in base; 0 for any other name.
-    static int counterOf(const QString &name, QString *base);
 
     QHash<const IProperties *, Entry> m_entries;
     QHash<QString, QVector<IProperties *>> m_byName;

@@ -266,8 +266,11 @@ void NodesModel::reindex(SubLocation *area, const QString &oldUid)
 
 void NodesModel::reindex(DataNode *node, const QString &oldUid)
 {
-    if (node)
-        m_nodes.reindex(node, oldUid);
+    if (!node)
+        return;
+    m_nodes.reindex(node, oldUid);
+    // The server's copy of a node may carry another node id.
+    noteNodeId(node);
 }
 
 void NodesModel::reindex(Anchor *anchor, const QString &oldUid)
@@ -906,7 +909,7 @@ DataNode *NodesModel::findFirstSelectedNode() const
 void NodesModel::setNodes(const QList<DataNode *> &nodes)
 {
     m_nodes.setNodes(nodes);
-    m_highestNodeId = -1;
+    forgetNodeIds();
 }
 
 void NodesModel::checkNodeName(DataNode *node)
@@ -915,11 +918,18 @@ void NodesModel::checkNodeName(DataNode *node)
         m_nodes.checkName(node);
 }
 
+QString NodesModel::uniqueNodeName(const DataNode *node, const QString &wanted)
+{
+    return m_nodes.uniqueName(node, wanted);
+}
+
 void NodesModel::notifyNodeEvent(eNotify code, DataNode *node, bool changed)
 {
-    // What the server says of a node may bring another node id.
-    if (!changed)
-        m_highestNodeId = -1;
+    // What the server or an edit says of a node may bring another node id.
+    if (node)
+        noteNodeId(node);
+    else
+        forgetNodeIds();
     m_nodes.refileName(node);
     emit NotifyNodeEvent(code, node);
     if (!isCodeThatMarks(code))
@@ -938,12 +948,14 @@ void NodesModel::insertNode(DataNode *node, bool changed)
     if (changed) {
         node->setInsertFlag(true);
         // Only beside nodes that carry ids: a project of nodes without any stays so.
-        if (m_nodeIdUsed && node->getNodeID() <= 0 && highestNodeId() > 0) {
-            if (const int id = freeNodeId()) {
+        if (node->getNodeID() <= 0 && givesNodeIds()) {
+            if (const int id = freeNodeId())
                 node->insert(QStringLiteral("node_id"), id);
-                m_highestNodeId = qMax(m_highestNodeId, id);
-            }
         }
+    }
+    if (m_nodeIds.known && !m_nodeIds.ofNode.contains(node)) {
+        m_nodeIds.ofNode.insert(node, 0);
+        noteNodeId(node);
     }
     m_nodes.append(node);
     notifyNodeEvent(Insert, node, changed);
@@ -983,6 +995,7 @@ void NodesModel::deleteNode(DataNode *node)
     if (m_mainNeighbor == node)
         m_mainNeighbor = nullptr;
     m_nodes.remove(node);
+    dropNodeId(node);
     node->setParent(nullptr);
     delete node;
 }
@@ -1007,29 +1020,122 @@ bool NodesModel::isNodeIDUsed() const
     return m_nodeIdUsed;
 }
 
+namespace {
+// Node ids are 16-bit radio addresses; 0xFFFF is the broadcast address and 0 none.
+constexpr int kLastNodeId = 0xFFFE;
+} // namespace
+
+NodesModel::NodeIds &NodesModel::nodeIds() const
+{
+    NodeIds &ids = m_nodeIds;
+    if (ids.known)
+        return ids;
+    // One pass over the nodes; afterwards each change costs a look-up.
+    ids = NodeIds();
+    ids.known = true;
+    ids.holders.fill(0, kLastNodeId + 2);
+    const QList<DataNode *> nodes = m_nodes.getAllNodes();
+    ids.ofNode.reserve(nodes.size());
+    for (const DataNode *node : nodes) {
+        const int id = node->getNodeID();
+        ids.ofNode.insert(node, id);
+        countNodeId(ids, id, 1);
+    }
+    return ids;
+}
+
+void NodesModel::forgetNodeIds()
+{
+    m_nodeIds = NodeIds();
+}
+
+void NodesModel::noteNodeId(const DataNode *node)
+{
+    if (!m_nodeIds.known)
+        return;
+    const auto recorded = m_nodeIds.ofNode.find(node);
+    if (recorded == m_nodeIds.ofNode.end())
+        return;
+    const int id = node->getNodeID();
+    if (recorded.value() == id)
+        return;
+    countNodeId(m_nodeIds, recorded.value(), -1);
+    recorded.value() = id;
+    countNodeId(m_nodeIds, id, 1);
+}
+
+void NodesModel::dropNodeId(const DataNode *node)
+{
+    if (!m_nodeIds.known)
+        return;
+    const auto recorded = m_nodeIds.ofNode.find(node);
+    if (recorded == m_nodeIds.ofNode.end())
+        return;
+    countNodeId(m_nodeIds, recorded.value(), -1);
+    m_nodeIds.ofNode.erase(recorded);
+}
+
+void NodesModel::countNodeId(NodeIds &ids, int id, int delta)
+{
+    if (id <= 0)
+        return;
+    int held = 0;
+    if (id < ids.holders.size()) {
+        held = ids.holders[id] += delta;
+        if (id <= kLastNodeId) {
+            if (delta > 0 && held == 1)
+                ++ids.taken;
+            else if (delta < 0 && held == 0) {
+                --ids.taken;
+                ids.lowestFree = qMin(ids.lowestFree, id);
+            }
+        }
+    } else {
+        held = ids.beyond[id] += delta;
+        if (held <= 0)
+            ids.beyond.remove(id);
+    }
+    if (delta > 0) {
+        ids.highest = qMax(ids.highest, id);
+        return;
+    }
+    if (held > 0 || id != ids.highest)
+        return;
+    // The highest id went: the next one down that a node holds.
+    if (!ids.beyond.isEmpty()) {
+        ids.highest = ids.beyond.lastKey();
+        return;
+    }
+    int next = qMin(id, int(ids.holders.size())) - 1;
+    while (next > 0 && ids.holders.at(next) == 0)
+        --next;
+    ids.highest = qMax(next, 0);
+}
+
 int NodesModel::highestNodeId() const
 {
-    if (m_highestNodeId < 0) {
-        m_highestNodeId = 0;
-        for (const DataNode *node : m_nodes.getAllNodes())
-            m_highestNodeId = qMax(m_highestNodeId, node->getNodeID());
-    }
-    return m_highestNodeId;
+    return nodeIds().highest;
 }
 
 int NodesModel::freeNodeId() const
 {
-    constexpr int kLastAddress = 0xFFFE;
-    if (highestNodeId() < kLastAddress)
-        return m_highestNodeId + 1;
-    QSet<int> taken;
-    for (const DataNode *node : m_nodes.getAllNodes())
-        taken.insert(node->getNodeID());
-    for (int id = 1; id <= kLastAddress; ++id) {
-        if (!taken.contains(id))
-            return id;
-    }
-    return 0;
+    NodeIds &ids = nodeIds();
+    if (ids.highest < kLastNodeId)
+        return ids.highest + 1;
+    // Every id below lowestFree is held: the search goes on from there.
+    while (ids.lowestFree <= kLastNodeId && ids.holders.at(ids.lowestFree) > 0)
+        ++ids.lowestFree;
+    return ids.lowestFree <= kLastNodeId ? ids.lowestFree : 0;
+}
+
+int NodesModel::freeNodeIdCount() const
+{
+    return kLastNodeId - nodeIds().taken;
+}
+
+bool NodesModel::givesNodeIds() const
+{
+    return m_nodeIdUsed && highestNodeId() > 0;
 }
 
 bool NodesModel::checkNodeMacAddresses()

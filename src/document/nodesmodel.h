@@ -8,12 +8,14 @@
 #include <QJsonValue>
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QMutex>
 #include <QPointF>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVector>
 
 #include <atomic>
 
@@ -136,6 +138,8 @@ public:
     DataNode *findFirstSelectedNode() const;
     void setNodes(const QList<DataNode *> &nodes);
     void checkNodeName(DataNode *node);
+    // The name checkNodeName would give the node were it named wanted.
+    QString uniqueNodeName(const DataNode *node, const QString &wanted);
     void notifyNodeEvent(eNotify code, DataNode *node, bool changed);
     // A node this program adds (changed) to a project whose nodes use node ids gets a free
     // one, as the server gives the nodes it learns of, so that the project never holds nodes
@@ -151,7 +155,12 @@ public:
     bool checkNodeMacAddresses();
     // The node id the server would give the next node it learns of: one above the highest
     // in use, else the lowest free one (0xFFFF is the broadcast address); 0 when none is free.
+    // It costs the same however many ids are taken.
     int freeNodeId() const;
+    // How many node ids of 1 to 0xFFFE no node of the project holds.
+    int freeNodeIdCount() const;
+    // Whether a node this program adds gets a node id (insertNode), and so needs a free one.
+    bool givesNodeIds() const;
     // The highest node id of the project's nodes; 0 when none has one.
     int highestNodeId() const;
 
@@ -246,7 +255,26 @@ private:
     QString m_userBadgeUid;
     DataNodes m_nodes;
     bool m_nodeIdUsed = true;
-    // The highest node id in use, kept while this program adds nodes; -1 when to be looked up.
-    mutable int m_highestNodeId = -1;
+    // The node ids in use, looked up once and then kept by every change the model hears of
+    // (NodeIds); forgotten when the nodes are replaced or refreshed as a whole.
+    struct NodeIds
+    {
+        bool known = false;
+        QHash<const DataNode *, int> ofNode;  // each registered node's id, as last seen
+        QVector<int> holders;                 // how many nodes hold each id of 0 to 0xFFFF
+        QMap<int, int> beyond;                // the same of ids past 0xFFFF
+        int highest = 0;
+        int taken = 0;      // ids of 1 to 0xFFFE some node holds
+        int lowestFree = 1; // every id below it is held
+    };
+    // The node ids, looked up now when they were forgotten.
+    NodeIds &nodeIds() const;
+    void forgetNodeIds();
+    // The node's id as it is now (a node registered, or about to be), or its id dropped (a
+    // node unregistered); nothing while the ids are forgotten.
+    void noteNodeId(const DataNode *node);
+    void dropNodeId(const DataNode *node);
+    static void countNodeId(NodeIds &ids, int id, int delta);
+    mutable NodeIds m_nodeIds;
     DataNode *m_mainNeighbor = nullptr;
 };

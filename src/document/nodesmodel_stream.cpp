@@ -276,6 +276,8 @@ void NodesModel::onReceiveNodes(QJsonObject reply)
             continue;
         known->update(copy);
         delete copy;
+        // The server's copy may carry another node id.
+        noteNodeId(known);
     }
 
     for (const QString &uid : qAsConst(order)) {

@@ -15,8 +15,8 @@ const QString kBridge = QStringLiteral("BRIDGE");
 } // namespace
 
 AnchorImport::AnchorImport(QObject *parent, const QString &areaUid, const QString &fileName,
-                           const QList<QHash<QString, QVariant>> &rows)
-    : ObjectImport(parent, fileName, rows)
+                           QList<QHash<QString, QVariant>> rows)
+    : ObjectImport(parent, fileName, std::move(rows))
     , m_sublocationUid(areaUid)
     , m_typeText(tr("Type"))
     , m_xText(tr("X"))
@@ -70,6 +70,22 @@ QList<IProperties *> AnchorImport::existingObjects() const
             live.append(anchor);
     }
     return live;
+}
+
+QSet<QString> AnchorImport::namesElsewhere() const
+{
+    QSet<QString> names;
+    NodesModel *model = importModel();
+    if (!model)
+        return names;
+    for (Anchor *anchor : model->getAnchors()) {
+        if (anchor->isDeleted())
+            continue;
+        const QString area = anchor->getSubLocationUID();
+        if (!area.isEmpty() && area != m_sublocationUid)
+            names.insert(anchor->getName());
+    }
+    return names;
 }
 
 IProperties *AnchorImport::newObject(const QString &name) const

@@ -11,6 +11,7 @@
 #include "document/nodesmodel.h"
 
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QMetaMethod>
 #include <QMetaObject>
 
@@ -19,6 +20,7 @@
 namespace {
 
 const QString kMac = QStringLiteral("mac_address");
+const QString kName = QStringLiteral("name");
 
 const QString &emptyText()
 {
@@ -28,10 +30,10 @@ const QString &emptyText()
 
 } // namespace
 
-ImportThread::ImportThread(QObject *parent, const QString &fileName, const QList<QHash<QString, QVariant>> &rows)
+ImportThread::ImportThread(QObject *parent, const QString &fileName, QList<QHash<QString, QVariant>> rows)
     : QThread(parent)
     , m_fileName(fileName)
-    , m_rows(rows)
+    , m_rows(std::move(rows))
 {
 }
 
@@ -88,6 +90,10 @@ int ImportThread::prepare(int &toAdd, int &toUpdate)
     m_errors.clear();
     toAdd = 0;
     toUpdate = 0;
+    m_rowsThatFit = -1;
+    m_freeNodeIds = -1;
+    m_repeatingRows = 0;
+    m_repeatedNames.clear();
     m_checked.store(0, std::memory_order_relaxed);
     const int total = m_rows.size();
     // The rows' own checks read nothing but the rows: they run on the caller's thread.
@@ -108,59 +114,106 @@ int ImportThread::prepare(int &toAdd, int &toUpdate)
             passed.append(index);
     }
     logErrors(m_errors);
+    noteRepeatedNames(passed);
     // The rows in error are done with; those that passed are matched with the items there
     // are, on the model's thread, which alone reads them.
     m_checked.fetch_add(total - passed.size(), std::memory_order_relaxed);
-    // How many existing items bear each key, and how many of them earlier rows have claimed.
-    QHash<QString, QPair<int, int>> claims;
-    const bool uniqueKeys = hasUniqueTargetKeys();
-    if (!uniqueKeys)
-        claims.reserve(passed.size());
-    const auto forecast = [&](int index) {
-        const Row &row = m_rows.at(index);
-        const QString key = getTargetKey(index, row);
-        int claim = 0;
-        if (uniqueKeys) {
-            if (countTargets(key) == 0) {
-                ++toAdd;
-                return;
-            }
-        } else {
-            auto match = claims.find(key);
-            if (match == claims.end()) {
-                // A key no existing item bears adds an item whichever rows bear it.
-                const int targets = countTargets(key);
-                if (targets == 0) {
-                    ++toAdd;
-                    return;
-                }
-                match = claims.insert(key, {targets, 0});
-            }
-            claim = match.value().second++;
-            if (claim >= match.value().first) {
-                ++toAdd;
-                return;
-            }
-        }
-        // As the run counts it: a row that leaves its item as it is updates nothing.
-        if (changesTarget(index, row, claim))
-            ++toUpdate;
-    };
     NodesModel *model = documentModel();
+    onModelThread(model, [&] {
+        if (model && model->givesNodeIds())
+            m_freeNodeIds = model->freeNodeIdCount();
+    });
+    int nodesAdded = 0;
     int next = 0;
-    while (next < passed.size() && !isBreakRequested()) {
+    while (next < passed.size() && m_rowsThatFit < 0 && !isBreakRequested()) {
         // A visit at a time, so that the model's thread still serves its other work.
         onModelThread(model, [&] {
             QElapsedTimer visit;
             visit.start();
             do {
-                forecast(passed.at(next++));
+                const int index = passed.at(next++);
+                const Row &row = m_rows.at(index);
+                const Outcome outcome = forecastRow(index, row);
+                if (m_freeNodeIds >= 0 && addsNode(index, row, outcome) && nodesAdded++ == m_freeNodeIds) {
+                    // The run stops before this row: the rows after it are not forecast.
+                    m_rowsThatFit = index;
+                    break;
+                }
+                if (outcome == Outcome::Adds)
+                    ++toAdd;
+                else if (outcome == Outcome::Updates)
+                    ++toUpdate;
                 m_checked.fetch_add(1, std::memory_order_relaxed);
             } while (next < passed.size() && visit.elapsed() < kVisitMs);
         });
     }
+    m_checked.store(2 * total, std::memory_order_relaxed);
     m_rowFullMacs.clear();
     return m_errors.size();
+}
+
+void ImportThread::noteRepeatedNames(const QVector<int> &passed)
+{
+    // Each name once, with the rows that give it, in the order the file first gives them.
+    QHash<QString, int> rowsOfName;
+    rowsOfName.reserve(passed.size());
+    QList<QPair<QString, int>> names;
+    for (int index : passed) {
+        const QString name = rowName(m_rows.at(index));
+        if (name.isEmpty())
+            continue;
+        auto found = rowsOfName.find(name);
+        if (found == rowsOfName.end()) {
+            rowsOfName.insert(name, names.size());
+            names.append({name, 1});
+            continue;
+        }
+        ++names[found.value()].second;
+        ++m_repeatingRows;
+    }
+    if (m_repeatingRows == 0)
+        return;
+    for (const auto &name : qAsConst(names)) {
+        if (name.second > 1)
+            m_repeatedNames.append(name);
+    }
+}
+
+int ImportThread::rowsThatFit() const
+{
+    return m_rowsThatFit;
+}
+
+QStringList ImportThread::forecastNotes() const
+{
+    QStringList notes;
+    const QLocale locale;
+    if (m_repeatingRows > 0) {
+        // A long list would hide the question: the first names stand for the rest.
+        constexpr int kListed = 5;
+        QStringList listed;
+        for (int at = 0; at < m_repeatedNames.size() && at < kListed; ++at) {
+            const QPair<QString, int> &name = m_repeatedNames.at(at);
+            listed.append(tr("\"%1\" in %2 rows").arg(name.first, locale.toString(name.second)));
+        }
+        QString names = listed.join(QStringLiteral(", "));
+        if (m_repeatedNames.size() > kListed)
+            names += tr(" and %Ln more names", nullptr, m_repeatedNames.size() - kListed);
+        notes.append(tr("%Ln rows repeat the name of an earlier row: %1. A name is given once in the project: a "
+                        "repeated one is numbered, as \"%2 (2)\", \"%2 (3)\" and so on.",
+                        nullptr, m_repeatingRows)
+                             .arg(names, m_repeatedNames.first().first));
+    }
+    if (m_rowsThatFit == 0) {
+        notes.append(tr("No row fits: the network has no node id left for the radio node that row 1 would add."));
+    } else if (m_rowsThatFit > 0) {
+        notes.append(tr("Only the first %1 of the %2 rows fit: the network has node ids for %Ln more radio nodes, "
+                        "and row %3 would add one more. The import stops before row %3.",
+                        nullptr, m_freeNodeIds)
+                             .arg(locale.toString(m_rowsThatFit), locale.toString(m_rows.size()),
+                                  locale.toString(m_rowsThatFit + 1)));
+    }
+    return notes;
 }
 
 int ImportThread::checkedRows() const
@@ -173,29 +226,43 @@ QList<ImportThread::Error> ImportThread::checkItem(int, Row &, const QHash<QStri
     return {};
 }
 
-int ImportThread::countTargets(const QString &) const
+ImportThread::Outcome ImportThread::forecastRow(int, const Row &)
 {
-    return 0;
+    return Outcome::Adds;
 }
 
-QString ImportThread::getTargetKey(int, const Row &) const
+bool ImportThread::addsNode(int, const Row &, Outcome) const
 {
-    return QString();
+    return false;
 }
 
-bool ImportThread::changesTarget(int, const Row &, int) const
+QString ImportThread::rowName(const Row &row) const
 {
-    return true;
+    return row.value(kName).toString();
 }
 
-bool ImportThread::hasUniqueTargetKeys() const
+bool ImportThread::nodeIdLeftFor(int at)
 {
+    if (!m_model || !m_model->givesNodeIds() || m_model->freeNodeIdCount() > 0)
+        return true;
+    m_stoppedForIdsAt = at;
+    Log::warning(tr("The import stopped before row %1: no node id is left for its radio node.").arg(at + 1));
     return false;
 }
 
 void ImportThread::requestBreak()
 {
+    // Under the hold's lock, so that a job about to wait for the hold sees the break.
+    std::lock_guard<std::mutex> lock(m_holdLock);
     m_break.store(true, std::memory_order_release);
+    m_holdChanged.notify_all();
+}
+
+void ImportThread::holdRows(bool held)
+{
+    std::lock_guard<std::mutex> lock(m_holdLock);
+    m_held = held;
+    m_holdChanged.notify_all();
 }
 
 bool ImportThread::isBreakRequested() const
@@ -258,10 +325,21 @@ QString ImportThread::renamedSummary() const
     }
     if (m_renamed.size() > listed) {
         text += QStringLiteral("<br>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;")
-                + tr("and %1 more").arg(m_renamed.size() - listed).toHtmlEscaped();
+                + tr("and %1 more").arg(QLocale().toString(m_renamed.size() - listed)).toHtmlEscaped();
     }
     text += QStringLiteral("</p>");
     return text;
+}
+
+QString ImportThread::stoppedSummary() const
+{
+    if (m_stoppedForIdsAt < 0)
+        return QString();
+    const QLocale locale;
+    return QStringLiteral("    <p>%1</p>")
+            .arg(tr("The import stopped before row %1 of %2: the network has no node id left for its radio node.")
+                         .arg(locale.toString(m_stoppedForIdsAt + 1), locale.toString(m_rows.size()))
+                         .toHtmlEscaped());
 }
 
 void ImportThread::setRowPauseMs(int pauseMs)
@@ -269,10 +347,20 @@ void ImportThread::setRowPauseMs(int pauseMs)
     m_rowPauseMs = qMax(0, pauseMs);
 }
 
-void ImportThread::pauseBeforeRow() const
+void ImportThread::pauseBeforeRow()
 {
     if (m_rowPauseMs > 0)
         QThread::msleep(static_cast<unsigned long>(m_rowPauseMs));
+    std::unique_lock<std::mutex> lock(m_holdLock);
+    m_waitingAtHold = true;
+    m_holdChanged.wait(lock, [this] { return !m_held || isBreakRequested(); });
+    m_waitingAtHold = false;
+}
+
+bool ImportThread::isHeld() const
+{
+    std::lock_guard<std::mutex> lock(m_holdLock);
+    return m_waitingAtHold && m_held && !isBreakRequested();
 }
 
 void ImportThread::runRows(const std::function<void()> &before, const std::function<RowEnd(int at)> &applyRow,

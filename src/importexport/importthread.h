@@ -10,7 +10,9 @@
 #include <QVector>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <utility>
 
 class DataNode;
@@ -38,7 +40,7 @@ public:
         QString description;
     };
 
-    ImportThread(QObject *parent, const QString &fileName, const QList<QHash<QString, QVariant>> &rows);
+    ImportThread(QObject *parent, const QString &fileName, QList<QHash<QString, QVariant>> rows);
     ~ImportThread() override;
 
     // The window title of the import, e.g. "Importing Anchors".
@@ -52,10 +54,10 @@ public:
     virtual QPair<int, int> getRange() const;
     // Checks the rows on the GUI thread before the thread starts and forecasts how many
     // items will be added and updated; returns the number of errors found. A row in error is
-    // listed and logged; one whose key (getTargetKey) an existing item bears claims that item,
-    // each existing item claimed by one row at most, and is forecast to update it when its
-    // values differ from the item's (changesTarget), as the run counts an update; any other
-    // row adds an item.
+    // listed and logged; the others are forecast in turn (forecastRow), as the run will meet
+    // them. When the project gives its radio nodes ids, the forecast stops at the first row
+    // whose new radio node would find none left (rowsThatFit): the counts are those of the
+    // rows before it, and the run stops there.
     //
     // It may run on a thread of its own (ProgressDialog runs it so): the rows' own checks run
     // there, and whatever reads the model or its items runs on the model's thread, a visit
@@ -65,6 +67,12 @@ public:
     // How far the check pass is: it counts to twice the number of rows, once for the rows'
     // own checks and once for their matching with the items there are. From any thread.
     int checkedRows() const;
+    // After prepare: how many rows, from the first, the import can apply before the network
+    // runs out of node ids for the radio nodes it adds; -1 when every row can be applied.
+    int rowsThatFit() const;
+    // After prepare: what the user should know before the import starts, a paragraph of
+    // plain text each: the rows that repeat a name, and the rows that do not fit.
+    QStringList forecastNotes() const;
 
     // The live node of the model with this MAC in either of its spellings, 12 characters or
     // 16 with "FFFE" in the middle; null when there is none. The import compares every MAC
@@ -84,6 +92,11 @@ public:
     // Asks the running job to stop after the row at hand; safe from any thread.
     void requestBreak();
     bool isBreakRequested() const;
+    // Holds the running job before its next row, while the user is asked whether to stop it,
+    // until released or asked to stop; safe from any thread.
+    void holdRows(bool held);
+    // Whether the job waits at the hold now; from any thread.
+    bool isHeld() const;
 
     // The pause before each row, which lets the GUI thread follow the progress (1 ms).
     void setRowPauseMs(int pauseMs);
@@ -101,6 +114,9 @@ public:
     // A paragraph of rich text for the import's summary that names the renamed items; empty
     // when none was renamed.
     QString renamedSummary() const;
+    // A paragraph of rich text for the import's summary that says where and why the import
+    // stopped before its last row for lack of node ids; empty when it did not.
+    QString stoppedSummary() const;
 
 signals:
     void Start();
@@ -126,23 +142,19 @@ protected:
         QString unknownName;
         QString unknownCode;
     };
-    // Existing items under the key a row finds them by, one entry an item; those under one key
-    // are found in the model's order when they were filed in the reverse order (fileItems).
-    template <class Item>
-    using ItemsByKey = QMultiHash<QString, Item *>;
-
+    // What a row does to the project, as the check pass foresees it.
+    enum class Outcome { Adds, Updates, Leaves };
     // The check of one row by prepare: normalises its values in place and returns its errors.
     virtual QList<Error> checkItem(int line, Row &row, const QHash<QString, int> &macCounts) const;
-    // How many existing items bear key; and the key the row at index at finds its item by.
-    virtual int countTargets(const QString &key) const;
-    virtual QString getTargetKey(int at, const Row &row) const;
-    // Whether the checked row at index at would change the existing item it claims, the
-    // claim-th one (from 0) under its key in the model's order; true unless the row's values
-    // are those the item holds.
-    virtual bool changesTarget(int at, const Row &row, int claim) const;
-    // Whether no two rows that pass their check share a key, so that no row can claim an item
-    // an earlier row claimed and the check pass need not keep count of the items claimed.
-    virtual bool hasUniqueTargetKeys() const;
+    // The forecast of the checked row at index at, on the model's thread, called for the
+    // rows that passed their checks in row order, as the run meets them: an existing item a
+    // row claims answers no later row. Adds, unless the job says otherwise.
+    virtual Outcome forecastRow(int at, const Row &row);
+    // Whether the checked row, with that forecast, adds a radio node to the project (which
+    // then takes a node id, when the project's nodes have them); on the model's thread.
+    virtual bool addsNode(int at, const Row &row, Outcome outcome) const;
+    // The name the row gives its item; empty when it gives none.
+    virtual QString rowName(const Row &row) const;
 
     // A required empty name is an error; an optional one is removed from the row.
     QList<Error> checkNameValue(int line, QHash<QString, QVariant> &row, const QString &key, const QString &column,
@@ -205,26 +217,10 @@ protected:
     // Asks, from the job's thread, about the node of the row's MAC that another item holds,
     // and logs a break and an answer it does not know.
     int askAssociation(int line, const Row &row);
-    // Files the items, given in the model's order, under their keys; keyAt(i) is the key of
-    // items.at(i).
-    template <class Item, class KeyAt>
-    static void fileItems(ItemsByKey<Item> &index, const QList<Item *> &items, KeyAt keyAt)
-    {
-        index.reserve(items.size());
-        for (int at = items.size() - 1; at >= 0; --at)
-            index.insert(keyAt(at), items.at(at));
-    }
-    // The first item under key, taken from the index; null when there is none.
-    template <class Item>
-    static Item *claimFirst(ItemsByKey<Item> &index, const QString &key)
-    {
-        auto found = index.find(key);
-        if (found == index.end())
-            return nullptr;
-        Item *item = found.value();
-        index.erase(found);
-        return item;
-    }
+    // On the model's thread, before the row at index at adds a radio node: true when the
+    // node will find a node id, or needs none. Otherwise the import stops before the row:
+    // noted for its summary and the log.
+    bool nodeIdLeftFor(int at);
 
     QString m_fileName;
     QList<QHash<QString, QVariant>> m_rows;
@@ -239,17 +235,33 @@ protected:
     int m_associationsOpened = 0;
     int m_associationsClosed = 0;
     QList<QPair<QString, QString>> m_renamed;
+    // The row (from 0) before which the run stopped for lack of node ids; -1 when it did not.
+    int m_stoppedForIdsAt = -1;
     // The model the running job applies the rows to.
     NodesModel *m_model = nullptr;
 
 private:
-    // Sleeps the pause before a row.
-    void pauseBeforeRow() const;
+    // Sleeps the pause before a row, and waits while the rows are held.
+    void pauseBeforeRow();
+    // Notes the names that more than one of the rows (indexes of m_rows) give.
+    void noteRepeatedNames(const QVector<int> &passed);
 
     int m_rowPauseMs = 1;
+    // The hold of holdRows; the break wakes a job it holds, too.
+    mutable std::mutex m_holdLock;
+    std::condition_variable m_holdChanged;
+    bool m_held = false;
+    bool m_waitingAtHold = false;
     std::atomic<int> m_checked{0};
     // The 16-character form of each row's MAC, by row, during the check pass.
     QVector<QString> m_rowFullMacs;
     QVector<int> m_rowLines;
+    // What the check pass found beside the errors: the rows that fit (-1 for all), the node
+    // ids free then (-1 when new nodes take none), how many rows repeat the name of an
+    // earlier row, and the names repeated with how many rows give each, in file order.
+    int m_rowsThatFit = -1;
+    int m_freeNodeIds = -1;
+    int m_repeatingRows = 0;
+    QList<QPair<QString, int>> m_repeatedNames;
     static constexpr int kVisitMs = 10;
 };

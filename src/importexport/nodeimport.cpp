@@ -8,6 +8,7 @@
 #include "document/nodesmodel.h"
 #include "document/trackableobject.h"
 
+#include <QLocale>
 #include <QSet>
 
 namespace {
@@ -51,13 +52,14 @@ QString typeOfText(const QString &upper)
 
 QString countRow(const QString &label, int count)
 {
-    return QStringLiteral("      <tr><td style=\"padding-left:2em;\">%1: </td><td>%2</td></tr>").arg(label).arg(count);
+    return QStringLiteral("      <tr><td style=\"padding-left:2em;\">%1: </td><td>%2</td></tr>")
+            .arg(label, QLocale().toString(count));
 }
 
 } // namespace
 
-NodeImport::NodeImport(QObject *parent, const QString &fileName, const QList<QHash<QString, QVariant>> &rows)
-    : ImportThread(parent, fileName, rows)
+NodeImport::NodeImport(QObject *parent, const QString &fileName, QList<QHash<QString, QVariant>> rows)
+    : ImportThread(parent, fileName, std::move(rows))
     , m_nameColumn(tr("Name"))
     , m_macColumn(tr("MAC"))
     , m_addedText(tr("[node added]"))
@@ -118,34 +120,33 @@ QList<ImportThread::Error> NodeImport::reinitType(int line, Row &row) const
     return errors;
 }
 
-int NodeImport::countTargets(const QString &fullMac) const
+ImportThread::Outcome NodeImport::forecastRow(int at, const Row &row)
 {
     NodesModel *model = documentModel();
-    return model ? model->countNodesByFullMac(fullMac) : 0;
-}
-
-QString NodeImport::getTargetKey(int at, const Row &row) const
-{
-    return rowFullMac(at, row.value(kMac).toString());
-}
-
-bool NodeImport::changesTarget(int at, const Row &row, int) const
-{
-    NodesModel *model = documentModel();
-    const DataNode *node = model ? model->findFirstNodeByFullMac(getTargetKey(at, row)) : nullptr;
+    const DataNode *node =
+            model ? model->findFirstNodeByFullMac(rowFullMac(at, row.value(kMac).toString())) : nullptr;
     if (!node)
-        return true;
+        return Outcome::Adds;
     const QString name = row.value(kName).toString();
     const QString type = row.value(kNodeType).toString();
-    const QString oldName = node->getName();
     const QString oldType = node->getType();
-    return oldName.isEmpty() || oldType.isEmpty() || (!name.isEmpty() && name != oldName)
-           || (!type.isEmpty() && type != oldType);
+    const bool changes = node->getName().isEmpty() || oldType.isEmpty() || (!name.isEmpty() && renames(node, name))
+                         || (!type.isEmpty() && type != oldType);
+    return changes ? Outcome::Updates : Outcome::Leaves;
 }
 
-bool NodeImport::hasUniqueTargetKeys() const
+bool NodeImport::addsNode(int, const Row &, Outcome outcome) const
 {
-    return true;
+    return outcome == Outcome::Adds;
+}
+
+bool NodeImport::renames(const DataNode *node, const QString &name) const
+{
+    const QString oldName = node->getName();
+    if (name == oldName)
+        return false;
+    NodesModel *model = m_model ? m_model : documentModel();
+    return !model || model->uniqueNodeName(node, name) != oldName;
 }
 
 void NodeImport::run()
@@ -210,6 +211,9 @@ void NodeImport::run()
         typeChanged = false;
         node = claimFirst(fullMacAddress(mac));
         if (!node) {
+            // The node would find no node id: the import stops before the row.
+            if (!nodeIdLeftFor(at))
+                return RowEnd::Stop;
             node = new DataNode();
             node->insert(kMac, mac);
             isNew = true;
@@ -252,7 +256,7 @@ bool NodeImport::setName(DataNode *node, const Row &row, const QString &mac, QSt
             *change = QStringLiteral("Name: %1, ").arg(name);
         return true;
     }
-    if (newName.isEmpty() || newName == oldName)
+    if (newName.isEmpty() || !renames(node, newName))
         return false;
     node->setName(newName);
     if (change)
@@ -360,6 +364,7 @@ void NodeImport::showStatistic(QWidget *parent) const
     text += countRow(tr("Closed Associations"), m_trackablesClosed);
     text += QStringLiteral("    </table>");
     text += renamedSummary();
+    text += stoppedSummary();
     text += QStringLiteral("    <p>%1</p>").arg(tr("More detailed information in the log."));
     text += QStringLiteral("    <p><b><i>%1</i></b></p>")
                     .arg(tr("Reminder: To finalize your import, please save the project to the server. "

@@ -15,7 +15,7 @@ class NodeImport : public ImportThread
 {
     Q_OBJECT
 public:
-    NodeImport(QObject *parent, const QString &fileName, const QList<QHash<QString, QVariant>> &rows);
+    NodeImport(QObject *parent, const QString &fileName, QList<QHash<QString, QVariant>> rows);
 
     QString getTitle() const override;
     QString getLabel(bool plural) const override;
@@ -30,14 +30,16 @@ protected:
     // Rewrites "node_type" as "WIN", "TO" or "CP" (from a code, a type or a type's display
     // name); an empty one is removed.
     QList<Error> reinitType(int line, Row &row) const;
-    // How many nodes not flagged deleted bear the MAC (in its 16-character form); each
-    // existing node is claimed by one row at most, so a second row with its MAC adds a node.
-    int countTargets(const QString &fullMac) const override;
-    QString getTargetKey(int at, const Row &row) const override;
-    // A name or type that differs from the node's, or a node without either.
-    bool changesTarget(int at, const Row &row, int claim) const override;
-    // A MAC that two rows share in either spelling is an error of both rows.
-    bool hasUniqueTargetKeys() const override;
+    // The first node not flagged deleted with the row's MAC (in its 16-character form) is
+    // updated when the row gives it another name or type, or it lacks either; a MAC that no
+    // node bears adds one. A MAC that two rows share in either spelling is an error of both
+    // rows, so no two rows claim one node.
+    Outcome forecastRow(int at, const Row &row) override;
+    // A row that adds a node.
+    bool addsNode(int at, const Row &row, Outcome outcome) const override;
+    // Whether the row's name would rename the node: not when it differs only as the model
+    // numbers a repeated name, "Hall (2)" for a row's Hall, which it would number again.
+    bool renames(const DataNode *node, const QString &name) const;
 
     // The steps of a row; each reads or writes the model, so it runs on the model's thread
     // (handleType hands its model work there itself, and asks its question from the job's).

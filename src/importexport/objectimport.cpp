@@ -5,13 +5,13 @@
 #include "document/anchor.h"
 #include "document/datanode.h"
 #include "document/iproperties.h"
+#include "document/nameindex.h"
 #include "document/nodesmodel.h"
 #include "document/trackableobject.h"
 
 namespace {
 
 const QString kName = QStringLiteral("name");
-const QString kUid = QStringLiteral("uid");
 const QString kMac = QStringLiteral("mac_address");
 const QString kType = QStringLiteral("type");
 
@@ -31,8 +31,8 @@ bool sameValue(const QVariant &stored, const QVariant &fromRow)
 
 } // namespace
 
-ObjectImport::ObjectImport(QObject *parent, const QString &fileName, const QList<QHash<QString, QVariant>> &rows)
-    : ImportThread(parent, fileName, rows)
+ObjectImport::ObjectImport(QObject *parent, const QString &fileName, QList<QHash<QString, QVariant>> rows)
+    : ImportThread(parent, fileName, std::move(rows))
     , m_nameColumn(tr("Name"))
     , m_typeColumn(tr("Type"))
     , m_macColumn(tr("MAC"))
@@ -52,58 +52,138 @@ QList<ImportThread::Error> ObjectImport::checkItem(int line, Row &row, const QHa
 int ObjectImport::prepare(int &toAdd, int &toUpdate)
 {
     m_filed.clear();
-    onModelThread(documentModel(), [this] {
+    QSet<QString> elsewhere;
+    onModelThread(documentModel(), [&] {
         m_filedObjects = existingObjects();
         m_filedNames.clear();
         m_filedNames.reserve(m_filedObjects.size());
         for (IProperties *object : qAsConst(m_filedObjects))
             m_filedNames.append(object->value(kName).toString());
+        elsewhere = namesElsewhere();
     });
     // Each under the name read above.
-    fileItems(m_filed, m_filedObjects, [this](int at) { return m_filedNames.at(at); });
+    m_filed.file(m_filedObjects, m_filedNames, elsewhere);
     return ImportThread::prepare(toAdd, toUpdate);
 }
 
-int ObjectImport::countTargets(const QString &name) const
-{
-    return m_filed.count(name);
-}
-
-ObjectImport::ObjectsByName ObjectImport::takeIndex()
+void ObjectImport::takeIndex(Claims &claims)
 {
     const QList<IProperties *> objects = existingObjects();
     bool same = objects == m_filedObjects;
     for (int at = 0; same && at < objects.size(); ++at)
         same = objects.at(at)->value(kName).toString() == m_filedNames.at(at);
-    ObjectsByName index;
     if (same) {
-        index.swap(m_filed);
+        // The forecast claimed them once already.
+        std::swap(claims, m_filed);
+        claims.restart();
     } else {
-        fileItems(index, objects, [&objects](int at) { return objects.at(at)->value(kName).toString(); });
+        QStringList names;
+        names.reserve(objects.size());
+        for (IProperties *object : objects)
+            names.append(object->value(kName).toString());
+        claims.file(objects, names, namesElsewhere());
     }
     // Taken once: a second run files the objects anew.
     m_filed.clear();
     m_filedObjects.clear();
     m_filedNames.clear();
-    return index;
 }
 
-QString ObjectImport::getTargetKey(int, const Row &row) const
+QSet<QString> ObjectImport::namesElsewhere() const
 {
-    return row.value(kName).toString();
+    return {};
 }
 
-bool ObjectImport::changesTarget(int at, const Row &row, int claim) const
+ImportThread::Outcome ObjectImport::forecastRow(int, const Row &row)
 {
-    const QString name = getTargetKey(at, row);
-    // The objects of a name follow each other in the model's order.
-    auto found = m_filed.constFind(name);
-    for (; claim > 0 && found != m_filed.cend() && found.key() == name; --claim)
-        ++found;
-    if (found == m_filed.cend() || found.key() != name)
-        return true;
-    IProperties copy(*found.value());
-    return applyFields(&copy, row, nullptr);
+    IProperties *object = m_filed.claim(row.value(kName).toString());
+    if (!object)
+        return Outcome::Adds;
+    IProperties copy(*object);
+    return applyFields(&copy, row, nullptr) ? Outcome::Updates : Outcome::Leaves;
+}
+
+bool ObjectImport::addsNode(int, const Row &row, Outcome) const
+{
+    const QString mac = getRowMac(row);
+    if (mac.isEmpty())
+        return false;
+    const DataNode *node = findNodeByAnyMac(importModel(), mac);
+    return !node || node->isDeleted();
+}
+
+void ObjectImport::Claims::file(const QList<IProperties *> &objects, const QStringList &names,
+                               const QSet<QString> &elsewhere)
+{
+    clear();
+    m_elsewhere = elsewhere;
+    m_groups.reserve(objects.size());
+    for (int at = 0; at < objects.size(); ++at) {
+        IProperties *object = objects.at(at);
+        const QString &name = names.at(at);
+        m_groups[name].named.append(object);
+        QString base;
+        if (const int number = NameIndex::counterOf(name, &base))
+            m_groups[base].numbered[number].append(object);
+    }
+}
+
+ObjectImport::Claims::Group *ObjectImport::Claims::groupOf(const QString &name)
+{
+    const auto found = m_groups.find(name);
+    return found == m_groups.end() ? nullptr : &found.value();
+}
+
+IProperties *ObjectImport::Claims::claim(const QString &name)
+{
+    Group *group = groupOf(name);
+    if (!group)
+        return nullptr;
+    if (group->named.isEmpty() && !group->seen && !m_elsewhere.contains(name)) {
+        // The name is free: the row's new object keeps it, and only the rows after it meet
+        // the numbered ones.
+        group->seen = true;
+        return nullptr;
+    }
+    group->seen = true;
+    if (group->order.isEmpty() && group->next == 0) {
+        group->order.reserve(group->named.size() + group->numbered.size());
+        if (!group->named.isEmpty())
+            group->order.append(group->named.first());
+        for (const QVector<IProperties *> &numbered : qAsConst(group->numbered))
+            group->order += numbered;
+        if (group->named.size() > 1)
+            group->order += group->named.mid(1);
+    }
+    while (group->next < group->order.size()) {
+        IProperties *object = group->order.at(group->next++);
+        if (!m_claimed.contains(object)) {
+            m_claimed.insert(object);
+            return object;
+        }
+    }
+    return nullptr;
+}
+
+void ObjectImport::Claims::retire(IProperties *object)
+{
+    m_claimed.insert(object);
+}
+
+void ObjectImport::Claims::restart()
+{
+    m_claimed.clear();
+    for (Group &group : m_groups) {
+        group.next = 0;
+        group.seen = false;
+    }
+}
+
+void ObjectImport::Claims::clear()
+{
+    m_groups.clear();
+    m_elsewhere.clear();
+    m_claimed.clear();
 }
 
 NodesModel *ObjectImport::importModel() const
@@ -113,8 +193,8 @@ NodesModel *ObjectImport::importModel() const
 
 void ObjectImport::run()
 {
-    ObjectsByName index;
-    const auto indexObjects = [&] { index = takeIndex(); };
+    Claims index;
+    const auto indexObjects = [&] { takeIndex(index); };
     // The row at hand, kept from its visit to the model's thread for the question about a node
     // that another object holds. Its debug line is written only while debug entries reach the
     // log, and only then described.
@@ -123,14 +203,16 @@ void ObjectImport::run()
     QString logLine;
     IProperties *object = nullptr;
     HeldNode held;
+    // The name the object had before the model made it unique: the row's for a new object.
+    QString givenName;
     const auto logRow = [&](const QString &uniqueName) {
-        if (uniqueName != name)
-            m_renamed.append({name, uniqueName});
+        if (uniqueName != givenName)
+            m_renamed.append({givenName, uniqueName});
         if (!describe)
             return;
         Log::debug(logLine);
-        if (uniqueName != name)
-            Log::debug(QStringLiteral("%1 %2 to %3").arg(m_texts.nameChanged, name, uniqueName));
+        if (uniqueName != givenName)
+            Log::debug(QStringLiteral("%1 %2 to %3").arg(m_texts.nameChanged, givenName, uniqueName));
     };
     const auto applyRow = [&](int at) {
         const Row &row = m_rows.at(at);
@@ -138,10 +220,14 @@ void ObjectImport::run()
         describe = Log::isDebug();
         logLine = describe ? QStringLiteral("%1. %2 ").arg(at + 1).arg(name) : QString();
         held = HeldNode();
-        object = claimFirst(index, name);
+        object = index.claim(name);
         const bool isNew = !object;
+        // The row's radio node would find no node id: the import stops before the row.
+        if (addsNode(at, row, isNew ? Outcome::Adds : Outcome::Updates) && !nodeIdLeftFor(at))
+            return RowEnd::Stop;
         if (isNew)
             object = newObject(name);
+        givenName = object->value(kName).toString();
         QString changes;
         const bool changed = applyFields(object, row, describe ? &changes : nullptr);
         const QString *outcome = &m_texts.skipped;
@@ -165,7 +251,7 @@ void ObjectImport::run()
         return RowEnd::Done;
     };
     const auto askRow = [&](int at) {
-        NameUid deleted;
+        IProperties *deleted = nullptr;
         if (!answerAssociation(at + 1, object, m_rows.at(at), describe ? &logLine : nullptr, held, deleted)) {
             requestBreak();
             return false;
@@ -262,7 +348,7 @@ bool ObjectImport::settleAssociation(IProperties *object, const Row &row, QStrin
 }
 
 bool ObjectImport::answerAssociation(int line, IProperties *object, const Row &row, QString *logLine,
-                                     const HeldNode &held, NameUid &deleted)
+                                     const HeldNode &held, IProperties *&deleted)
 {
     auto *anchor = dynamic_cast<Anchor *>(object);
     auto *trackable = anchor ? nullptr : dynamic_cast<TrackableObject *>(object);
@@ -296,7 +382,7 @@ bool ObjectImport::answerAssociation(int line, IProperties *object, const Row &r
         break;
     case AnswerTakeAndDelete:
         onModelThread(m_model, [&] {
-            deleted = getNameUid(owner);
+            deleted = owner;
             m_model->deleteAssociation(node);
             if (held.previous)
                 ++m_associationsClosed;
@@ -319,17 +405,10 @@ bool ObjectImport::answerAssociation(int line, IProperties *object, const Row &r
     return true;
 }
 
-void ObjectImport::removeFromIndex(ObjectsByName &index, const NameUid &deleted) const
+void ObjectImport::removeFromIndex(Claims &claims, IProperties *deleted) const
 {
-    if (deleted.first.isEmpty() || deleted.second.isEmpty())
-        return;
-    // The objects of a name follow each other in the model's order.
-    for (auto found = index.find(deleted.first); found != index.end() && found.key() == deleted.first; ++found) {
-        if (found.value()->value(kUid).toString() == deleted.second) {
-            index.erase(found);
-            return;
-        }
-    }
+    if (deleted)
+        claims.retire(deleted);
 }
 
 QString ObjectImport::getRowMac(const Row &row) const
@@ -337,9 +416,3 @@ QString ObjectImport::getRowMac(const Row &row) const
     return row.value(kMac).toString().toUpper();
 }
 
-ObjectImport::NameUid ObjectImport::getNameUid(const IProperties *object) const
-{
-    if (!object)
-        return {};
-    return {object->value(kName).toString(), object->value(kUid).toString()};
-}

@@ -2,6 +2,11 @@
 
 #include "importexport/importthread.h"
 
+#include <QHash>
+#include <QMap>
+#include <QSet>
+#include <QVector>
+
 class DataNode;
 class IProperties;
 
@@ -17,9 +22,9 @@ class ObjectImport : public ImportThread
 {
     Q_OBJECT
 public:
-    ObjectImport(QObject *parent, const QString &fileName, const QList<QHash<QString, QVariant>> &rows);
+    ObjectImport(QObject *parent, const QString &fileName, QList<QHash<QString, QVariant>> rows);
 
-    // Files the existing objects of the kind by name, for countTargets and for the run, then
+    // Files the existing objects of the kind by name, for the forecast and for the run, then
     // checks.
     int prepare(int &toAdd, int &toUpdate) override;
 
@@ -33,18 +38,51 @@ protected:
         QString skipped;
         QString nameChanged;
     };
-    // Name and uid of an object the user chose to delete during the loop.
-    using NameUid = QPair<QString, QString>;
-    using ObjectsByName = ItemsByKey<IProperties>;
+    // The existing objects a row can claim, by the name it gives. The model keeps names
+    // unique by numbering the repeated ones ("Hall (2)", "Hall (3)", ...), so a row named Hall
+    // claims the object named Hall first, then those numbered for Hall in the order of their
+    // numbers, then any more named Hall, each object answering one row: a file whose rows
+    // repeat a name finds again, row by row, the objects an earlier import of it made. The
+    // numbered ones count only while the name is taken: by an object of the kind named so, or
+    // an earlier row of the file; otherwise a new object would keep the name itself.
+    class Claims
+    {
+    public:
+        // The objects, in the model's order, with their names, and the names that objects
+        // of the kind no row can match bear.
+        void file(const QList<IProperties *> &objects, const QStringList &names, const QSet<QString> &elsewhere);
+        // The next object for a row named name, claimed; null when the row adds one.
+        IProperties *claim(const QString &name);
+        // The object answers no row from now on (the user deleted it).
+        void retire(IProperties *object);
+        // Every object answers a row again.
+        void restart();
+        void clear();
+
+    private:
+        struct Group
+        {
+            QVector<IProperties *> named;            // named so, in the model's order
+            QMap<int, QVector<IProperties *>> numbered; // by number, each in the model's order
+            QVector<IProperties *> order;            // the order of claims, once asked
+            int next = 0;
+            bool seen = false; // a row gave the name
+        };
+        Group *groupOf(const QString &name);
+
+        QHash<QString, Group> m_groups;
+        QSet<QString> m_elsewhere;
+        QSet<const IProperties *> m_claimed;
+    };
 
     void run() override;
     // The name, the type (m_types), the kind's own fields (checkFields) and the MAC.
     QList<Error> checkItem(int line, Row &row, const QHash<QString, int> &macCounts) const override;
-    // How many existing objects of the kind bear the name.
-    int countTargets(const QString &name) const override;
-    QString getTargetKey(int at, const Row &row) const override;
-    // Applies the row to a copy of the object it claims: any field that changes.
-    bool changesTarget(int at, const Row &row, int claim) const override;
+    // Claims the row's object as the run will, and applies the row to a copy of it: it
+    // updates when any field changes.
+    Outcome forecastRow(int at, const Row &row) override;
+    // A MAC that no live node of the project bears.
+    bool addsNode(int at, const Row &row, Outcome outcome) const override;
 
     // The row's fields of the kind beside its name, type and MAC.
     virtual QList<Error> checkFields(int line, Row &row) const = 0;
@@ -61,6 +99,9 @@ protected:
     virtual void updateObject(IProperties *object) = 0;
     // Lets the model make the object's name unique among the objects of the kind.
     virtual void makeNameUnique(IProperties *object) = 0;
+    // The names of the live objects of the kind that no row can match (existingObjects):
+    // a new object given one of them is numbered.
+    virtual QSet<QString> namesElsewhere() const;
 
     // The model the loop applies the rows to, else the current document's; null without one.
     NodesModel *importModel() const;
@@ -92,15 +133,16 @@ protected:
     // Either describes what it did in logLine unless that is null.
     bool settleAssociation(IProperties *object, const Row &row, QString *logLine, HeldNode &held);
     // The question about a held node, from the job's thread, and the model's side of the
-    // answer; false when the user broke off the import.
+    // answer; false when the user broke off the import. deleted is the object the user chose
+    // to delete, if any.
     bool answerAssociation(int line, IProperties *object, const Row &row, QString *logLine, const HeldNode &held,
-                           NameUid &deleted);
+                           IProperties *&deleted);
     // The existing objects by name for the run, on the model's thread: those prepare filed
     // when the model still holds the same objects under the same names, else filed anew.
-    ObjectsByName takeIndex();
-    void removeFromIndex(ObjectsByName &index, const NameUid &deleted) const;
+    void takeIndex(Claims &claims);
+    // The deleted object answers no later row.
+    void removeFromIndex(Claims &claims, IProperties *deleted) const;
     QString getRowMac(const Row &row) const;
-    NameUid getNameUid(const IProperties *object) const;
 
     // The kind's values of the "type" column, and its log texts; set by its constructor.
     Choices m_types;
@@ -111,7 +153,7 @@ private:
     // the model's order at that moment: the run takes the index over when the model still
     // holds exactly those, and files the objects anew otherwise (the user may edit the project
     // while the forecast is shown).
-    ObjectsByName m_filed;
+    Claims m_filed;
     QList<IProperties *> m_filedObjects;
     QStringList m_filedNames;
     // The titles of the columns checked here, translated once for all rows.

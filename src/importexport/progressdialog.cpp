@@ -63,14 +63,25 @@ int ProgressDialog::exec()
         errors.exec();
         return 0;
     }
-    if (toAdd != 0 || toUpdate != 0) {
-        const QString text =
+    // Rows that do not fit are said before anything is added, even when the rows before them
+    // change nothing.
+    const int rowsThatFit = m_thread->rowsThatFit();
+    if (toAdd != 0 || toUpdate != 0 || rowsThatFit >= 0) {
+        QString text =
                 tr("The import will add %1 and update %2.").arg(m_thread->countOf(toAdd), m_thread->countOf(toUpdate));
+        for (const QString &note : m_thread->forecastNotes())
+            text += QStringLiteral("\n\n") + note;
         // Asked before this dialog shows: over the window the import started from.
-        const QMessageBox::StandardButton answer = PromptService::getInstance()->message(
-                QMessageBox::Information, parentWidget(), m_thread->getTitle(), text,
-                QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::NoButton, Qt::PlainText,
-                {{QMessageBox::Yes, tr("Continue")}});
+        PromptService *prompts = PromptService::getInstance();
+        if (rowsThatFit == 0) {
+            prompts->message(QMessageBox::Warning, parentWidget(), m_thread->getTitle(), text, QMessageBox::Ok);
+            Log::message(tr("The import was cancelled: nothing was changed."));
+            return 0;
+        }
+        const QMessageBox::StandardButton answer = prompts->message(
+                rowsThatFit < 0 ? QMessageBox::Information : QMessageBox::Warning, parentWidget(),
+                m_thread->getTitle(), text, QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::NoButton,
+                Qt::PlainText, {{QMessageBox::Yes, tr("Continue")}});
         if (answer != QMessageBox::Yes) {
             Log::message(tr("The import was cancelled: nothing was changed."));
             return 0;
@@ -114,6 +125,9 @@ int ProgressDialog::check(int &toAdd, int &toUpdate)
 
 void ProgressDialog::reject()
 {
+    // The import waits for the answer: the rows imported are those there were when asked.
+    if (m_thread && !m_bAborted.load(std::memory_order_acquire))
+        m_thread->holdRows(true);
     ui->label_question->show();
     ui->button_confirm->show();
     ui->button_abort->hide();
@@ -150,6 +164,8 @@ void ProgressDialog::on_button_abort_clicked()
 
 void ProgressDialog::on_button_continue_clicked()
 {
+    if (m_thread)
+        m_thread->holdRows(false);
     ui->label_question->hide();
     ui->button_confirm->hide();
     ui->button_abort->show();

@@ -13,12 +13,15 @@ class ProgressDialog;
 
 // The modal dialog that runs one import job. exec has the job check its rows first, on a
 // thread of its own (behind a JobWaitDialog when that takes more than a moment, whose Cancel
-// ends it at once): rows in error are listed (ImportErrorsDialog) and nothing is imported; otherwise the user confirms the forecast, the job's thread starts and
-// the bar follows its steps. The dialog closes
-// (accepted) only when the job reports that it has finished, also after a stop.
+// ends it at once): rows in error are listed (ImportErrorsDialog) and nothing is imported;
+// otherwise the user confirms the forecast (with what the job notes of its rows: names
+// repeated, rows beyond the node ids left, when a warning that only the first rows fit),
+// the job's thread starts and the bar follows its steps. The dialog closes (accepted) only
+// when the job reports that it has finished, also after a stop.
 //
 // A running import is stopped in two steps: Abort (also Escape or the window's close button)
-// offers Confirm and Continue; Confirm asks the job to stop before its next row.
+// asks whether to stop, offering Confirm and Continue, and holds the job before its next row
+// until the answer; Confirm asks the job to stop there, Continue lets it go on.
 //
 // The job is registered with RunningJobs while it runs: closing the project or the program
 // stops it before the row at hand, as a confirmed Abort does, but the dialog then closes
@@ -40,7 +43,7 @@ public:
     int exec() override;
 
 public slots:
-    // Offers Confirm and Continue; the import goes on meanwhile.
+    // Asks whether to stop, offering Confirm and Continue; the import waits meanwhile.
     void reject() override;
     void onStart();
     void onStep(int value, int maximum);

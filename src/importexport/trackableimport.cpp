@@ -59,8 +59,8 @@ bool readPlainInterval(const QString &text, QStringRef &number, QChar &unit)
 } // namespace
 
 TrackableImport::TrackableImport(QObject *parent, const QString &fileName,
-                                 const QList<QHash<QString, QVariant>> &rows)
-    : ObjectImport(parent, fileName, rows)
+                                 QList<QHash<QString, QVariant>> rows)
+    : ObjectImport(parent, fileName, std::move(rows))
     , m_typeText(tr("Type"))
     , m_intervalText(tr("Interval"))
     , m_heightText(tr("Def.Height"))

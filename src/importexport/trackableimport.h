@@ -10,7 +10,7 @@ class TrackableImport : public ObjectImport
 {
     Q_OBJECT
 public:
-    TrackableImport(QObject *parent, const QString &fileName, const QList<QHash<QString, QVariant>> &rows);
+    TrackableImport(QObject *parent, const QString &fileName, QList<QHash<QString, QVariant>> rows);
 
     QString getTitle() const override;
     QString getLabel(bool plural) const override;

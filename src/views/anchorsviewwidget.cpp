@@ -437,13 +437,14 @@ void AnchorsViewWidget::onImportCSV()
             field("loc_y", header(AnchorsViewModel::ColumnY), tr("Y (mm)"), false),
             field("loc_z", header(AnchorsViewModel::ColumnZ), tr("Z (mm)"), false),
     };
-    const CsvWizardChoice choice = CsvImportRun::runWizard(this, fields);
+    CsvWizardChoice choice = CsvImportRun::runWizard(this, fields);
     if (choice.result != QDialog::Accepted)
         return;
 
     ImportThread *job = CsvImportRun::createTestJob(this, area->getUID(), choice.path, choice.rows);
+    // The job takes the rows over: a large file's rows go with it, off the window's thread.
     if (!job)
-        job = new AnchorImport(this, area->getUID(), choice.path, choice.rows);
+        job = new AnchorImport(this, area->getUID(), choice.path, std::move(choice.rows));
     job->setRowLines(choice.lines);
     NodesModel *nodes = m_document->getNodesModel();
     const int result = CsvImportRun::runJob(this, job, ImportAssociationDialog::ImportAnchors, nodes);

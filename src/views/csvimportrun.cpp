@@ -1,5 +1,6 @@
 #include "views/csvimportrun.h"
 
+#include "common/memoryrelease.h"
 #include "document/nodesmodel.h"
 #include "importexport/importthread.h"
 #include "importexport/progressdialog.h"
@@ -46,11 +47,14 @@ CsvWizardChoice CsvImportRun::runWizard(QWidget *parent, const Fields &fields)
     return choice;
 }
 
-ImportThread *CsvImportRun::createTestJob(QObject *parent, const QString &areaUid, const QString &path,
-                                          const Fields &rows)
+ImportThread *CsvImportRun::createTestJob(QObject *parent, const QString &areaUid, const QString &path, Fields &rows)
 {
     const JobFactory &factory = jobFactory();
-    return factory ? factory(parent, areaUid, path, rows) : nullptr;
+    if (!factory)
+        return nullptr;
+    ImportThread *job = factory(parent, areaUid, path, rows);
+    releaseOffThread(std::move(rows));
+    return job;
 }
 
 int CsvImportRun::runJob(QWidget *parent, ImportThread *job, ImportAssociationDialog::eImportType kind,

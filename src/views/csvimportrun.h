@@ -43,9 +43,9 @@ public:
 
     // Runs TransferCSV (or the test's wizard) with an empty initial path.
     static CsvWizardChoice runWizard(QWidget *parent, const Fields &fields);
-    // The test's job, or null when the panel is to create its own.
-    static ImportThread *createTestJob(QObject *parent, const QString &areaUid, const QString &path,
-                                       const Fields &rows);
+    // The test's job, or null when the panel is to create its own. The test's job takes the
+    // rows over: the panel's are let go, off the window's thread.
+    static ImportThread *createTestJob(QObject *parent, const QString &areaUid, const QString &path, Fields &rows);
     // Runs the job in ProgressDialog as one bulk change of the nodes model (its signals held,
     // its edits announced at the end whatever the outcome; each association question of the
     // job runs ImportAssociationDialog over parent, answering 0 unless it is accepted).

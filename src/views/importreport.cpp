@@ -4,6 +4,7 @@
 #include "importexport/importthread.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 
 namespace {
 
@@ -15,7 +16,7 @@ QString translated(const char *text)
 QString countRow(const char *label, int count)
 {
     return QStringLiteral("      <tr><td>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;- %1: </td><td>%2</td></tr>")
-            .arg(translated(label), QString::number(count));
+            .arg(translated(label), QLocale().toString(count));
 }
 
 } // namespace
@@ -39,6 +40,7 @@ QString importReportText(const ImportThread *job)
     text += countRow(QT_TRANSLATE_NOOP("ImportThread", "Closed associations"), job->getAssociationsClosed());
     text += QStringLiteral("    </table>");
     text += job->renamedSummary();
+    text += job->stoppedSummary();
     text += QStringLiteral("    <p>%1</p>")
                     .arg(translated(QT_TRANSLATE_NOOP("ImportThread", "More detailed information in the log.")));
     text += QStringLiteral("    <p><b><i>%1</i></b></p>")

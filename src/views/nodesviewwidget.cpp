@@ -378,12 +378,13 @@ void NodesViewWidget::onImportCSV()
              {QStringLiteral("display"), m_model->headerData(NodesViewModel::ColumnType, Qt::Horizontal)},
              {QStringLiteral("required"), false}},
     };
-    const CsvWizardChoice choice = CsvImportRun::runWizard(this, fields);
+    CsvWizardChoice choice = CsvImportRun::runWizard(this, fields);
     if (choice.result != QDialog::Accepted)
         return;
     ImportThread *job = CsvImportRun::createTestJob(this, QString(), choice.path, choice.rows);
+    // The job takes the rows over: a large file's rows go with it, off the window's thread.
     if (!job)
-        job = new NodeImport(this, choice.path, choice.rows);
+        job = new NodeImport(this, choice.path, std::move(choice.rows));
     job->setRowLines(choice.lines);
     QPointer<ImportThread> guard(job);
     NodesModel *nodes = document->getNodesModel();

@@ -468,13 +468,14 @@ void TracksViewWidget::onImportCSV()
         field("default_height", header(TracksViewModel::ColumnHeight), tr("Def.height (mm)"), false,
               TrackableObject::DefaultDefaultHeight),
     };
-    const CsvWizardChoice choice = CsvImportRun::runWizard(this, fields);
+    CsvWizardChoice choice = CsvImportRun::runWizard(this, fields);
     if (choice.result != QDialog::Accepted)
         return;
 
     ImportThread *job = CsvImportRun::createTestJob(this, QString(), choice.path, choice.rows);
+    // The job takes the rows over: a large file's rows go with it, off the window's thread.
     if (!job)
-        job = new TrackableImport(this, choice.path, choice.rows);
+        job = new TrackableImport(this, choice.path, std::move(choice.rows));
     job->setRowLines(choice.lines);
     NodesModel *nodes = m_document->getNodesModel();
     const int result = CsvImportRun::runJob(this, job, ImportAssociationDialog::ImportTrackables, nodes);

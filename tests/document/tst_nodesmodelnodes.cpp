@@ -8,7 +8,9 @@
 
 #include <QApplication>
 #include <QJsonArray>
+#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 #include <QtTest>
 
 #include <memory>
@@ -16,6 +18,38 @@
 namespace {
 
 using F = NodeItemFactory;
+
+// The node ids of a project as a walk over its nodes finds them: the id the next node gets
+// (one above the highest, else the lowest free of 1 to 0xFFFE, else 0), how many of those are
+// free, and the highest.
+struct ScannedIds
+{
+    int next = 0;
+    int free = 0;
+    int highest = 0;
+
+    static ScannedIds of(const NodesModel &model)
+    {
+        constexpr int kLast = 0xFFFE;
+        ScannedIds ids;
+        QSet<int> held;
+        for (const DataNode *node : model.getAllNodes()) {
+            ids.highest = qMax(ids.highest, node->getNodeID());
+            if (node->getNodeID() >= 1 && node->getNodeID() <= kLast)
+                held.insert(node->getNodeID());
+        }
+        ids.free = kLast - held.size();
+        if (ids.highest < kLast) {
+            ids.next = ids.highest + 1;
+            return ids;
+        }
+        for (int id = 1; id <= kLast && ids.next == 0; ++id) {
+            if (!held.contains(id))
+                ids.next = id;
+        }
+        return ids;
+    }
+};
 
 } // namespace
 
@@ -47,6 +81,8 @@ private slots:
     void nodeNamesFollowTheProject();
     void fullMacLookupFollowsTheProject();
     void associationsFollowMovesAndRemovals();
+    void nodeIdsFollowTheProject_data();
+    void nodeIdsFollowTheProject();
 };
 
 void TestNodesModelNodes::insertNodeFillsUidAndMarks_data()
@@ -356,6 +392,95 @@ void TestNodesModelNodes::firstSelectedNodePrefersAnchors()
     model.createAssociation(anchor, anchorNode);
     model.setSelectedAnchors(&model, {bare, anchor});
     QCOMPARE(model.findFirstSelectedNode(), anchorNode);
+}
+
+void TestNodesModelNodes::nodeIdsFollowTheProject_data()
+{
+    QTest::addColumn<quint32>("seed");
+    QTest::newRow("seed 1") << 1u;
+    QTest::newRow("seed 2") << 2u;
+    QTest::newRow("seed 3") << 3u;
+}
+
+// The free node id the model keeps is the one a walk over the nodes finds, whatever happens to
+// the nodes in between: nodes added with and without ids (from an edit or from the server),
+// ids changed and then reported by an edit, the server or a new uid, nodes removed and
+// deleted, nodes set and the list refreshed. The ids crowd near 0xFFFE, so the next id comes
+// from below as often as from above.
+void TestNodesModelNodes::nodeIdsFollowTheProject()
+{
+    QFETCH(quint32, seed);
+    QRandomGenerator random(seed);
+    NodesModel model;
+    QList<DataNode *> registered;
+    int made = 0;
+    const auto randomId = [&random] {
+        switch (random.bounded(5)) {
+        case 0:
+            return int(random.bounded(1, 40));
+        case 1:
+            return 0;
+        case 2:
+            return 0x10000 + int(random.bounded(3)); // past the addresses a radio has
+        default:
+            return 0xFFFE - int(random.bounded(40));
+        }
+    };
+    const auto newNode = [&](int id) {
+        DataNode *node = F::node(QStringLiteral("n%1").arg(made), QStringLiteral("00112233%1").arg(made, 4, 16, QLatin1Char('0')));
+        ++made;
+        if (id > 0)
+            node->insert("node_id", id);
+        return node;
+    };
+    QList<DataNode *> start;
+    for (int at = 0; at < 30; ++at)
+        start.append(newNode(randomId()));
+    model.setNodes(start);
+    registered = start;
+    for (int step = 0; step < 3000; ++step) {
+        const ScannedIds before = ScannedIds::of(model);
+        QCOMPARE(model.freeNodeId(), before.next);
+        QCOMPARE(model.freeNodeIdCount(), before.free);
+        QCOMPARE(model.highestNodeId(), before.highest);
+        DataNode *some = registered.isEmpty() ? nullptr : registered.at(random.bounded(int(registered.size())));
+        const int action = random.bounded(9);
+        if (action <= 2 || !some) {
+            // Added by an edit without an id, then it takes the free one; or with one of its own,
+            // from an edit or from the server.
+            const bool withId = action == 1;
+            DataNode *node = newNode(withId ? randomId() : 0);
+            const bool changed = action != 2;
+            model.insertNode(node, changed);
+            registered.append(node);
+            if (!withId && changed)
+                QCOMPARE(node->getNodeID(), before.next);
+        } else if (action == 3) {
+            some->insert("node_id", randomId());
+            model.updateNode(some);
+        } else if (action == 4) {
+            some->insert("node_id", randomId());
+            model.notifyNodeEvent(Update, some, false);
+        } else if (action == 5) {
+            const QString uid = some->getUID();
+            some->insert("node_id", randomId());
+            some->setUID(uid + QStringLiteral("-s"));
+            model.reindex(some, uid);
+        } else if (action == 6) {
+            if (some->isDeleted()) {
+                registered.removeOne(some);
+                model.deleteNode(some);
+            } else {
+                model.removeNode(some);
+            }
+        } else if (action == 7) {
+            model.setNodes({newNode(randomId()), newNode(randomId())});
+            registered = model.getAllNodes();
+        } else {
+            some->insert("node_id", randomId());
+            model.notifyNodeEvent(Refresh, nullptr, true);
+        }
+    }
 }
 
 void TestNodesModelNodes::checkNodeMacAddresses_data()

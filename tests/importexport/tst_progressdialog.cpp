@@ -165,6 +165,8 @@ private slots:
     void stopNeedsConfirmation_data();
     void stopNeedsConfirmation();
     void abortStatesItsQuestion();
+    void importWaitsForItsQuestion_data();
+    void importWaitsForItsQuestion();
     void jobWithoutRows();
     void withoutJob();
     void rowsInError_data();
@@ -390,6 +392,49 @@ void TestProgressDialog::abortStatesItsQuestion()
     QCOMPARE(seen, (QStringList{"-",
                                 "Stop the import after the row at hand? The rows imported so far stay in the project.",
                                 "-", "Stopping the import after the row at hand…"}));
+}
+
+void TestProgressDialog::importWaitsForItsQuestion_data()
+{
+    QTest::addColumn<bool>("confirmed"); // Confirm, else Continue
+    QTest::newRow("Continue") << false;
+    QTest::newRow("Confirm") << true;
+}
+
+// While "Stop the import after the row at hand?" is open the import adds no row beyond the
+// one at hand; Continue lets it go on to the end, Confirm stops it where it waits.
+void TestProgressDialog::importWaitsForItsQuestion()
+{
+    QFETCH(bool, confirmed);
+    Project project;
+    QStringList lines;
+    for (int row = 0; row < 300; ++row)
+        lines << QStringLiteral("Row %1").arg(row);
+    AnchorImport *job = anchorJob(lines);
+    ScriptedPrompts prompts;
+    prompts.answerMessage(QMessageBox::Yes);
+    const auto anchorCount = [&project] { return project.document->getNodesModel()->getAnchors().size(); };
+    int whenAsked = -1;
+    int whileOpen = -1;
+    ModalScript modals;
+    modals.on<ProgressDialog>([&](ProgressDialog *shown) {
+        QTRY_VERIFY(anchorCount() > 3);
+        QTest::mouseClick(child<QPushButton>(shown, "button_abort"), Qt::LeftButton);
+        // The row at hand ends; then the import waits.
+        QTRY_VERIFY(job->isHeld());
+        whenAsked = anchorCount();
+        QTest::qWait(200);
+        whileOpen = anchorCount();
+        QVERIFY(job->isHeld());
+        QTest::mouseClick(child<QPushButton>(shown, confirmed ? "button_confirm" : "button_continue"),
+                          Qt::LeftButton);
+    });
+    ProgressDialog dialog(nullptr, job);
+    QCOMPARE(dialog.exec(), 1);
+    QCOMPARE(modals.pending(), 0);
+    QVERIFY(whenAsked < 301);
+    QCOMPARE(whileOpen, whenAsked);
+    QCOMPARE(anchorCount(), confirmed ? whenAsked : 301);
 }
 
 // Without rows there is nothing to forecast: the bar stays busy until the job ends.

@@ -164,6 +164,7 @@ WindowImport::Run WindowImport::importRows(const QList<Row> &rows, int pauseMs,
         if (job)
             run.added = job->getAdded();
         run.summaryAnsweredNs = run.reportNs + eventLoopAnswerNs();
+        run.reportMarkNs = PostedEventWaits::nowNs();
     });
 
     auto *panel = named<AnchorsViewWidget>(m_window.get(), "anchors_view");

@@ -47,6 +47,7 @@ public:
         qint64 finishNs = -1;  // the job's last row ended (its Finish)
         qint64 finishMarkNs = -1; // the same, read from PostedEventWaits::nowNs()
         qint64 reportNs = -1;  // the import report was asked
+        qint64 reportMarkNs = -1; // its answer, OK, read from PostedEventWaits::nowNs()
         qint64 summaryAnsweredNs = -1; // the report's event loop answered (it would paint)
         qint64 returnedNs = -1;  // the command returned
         qint64 answeredNs = -1;  // the event loop answered once the command had returned

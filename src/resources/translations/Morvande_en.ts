@@ -3292,6 +3292,43 @@ from &amp;Server</translation>
         <source>Wrong symbols</source>
         <translation>Wrong symbols</translation>
     </message>
+    <message>
+        <source>&quot;%1&quot; in %2 rows</source>
+        <translation>&quot;%1&quot; in %2 rows</translation>
+    </message>
+    <message numerus="yes">
+        <source> and %Ln more names</source>
+        <translation>
+            <numerusform> and %Ln more name</numerusform>
+            <numerusform> and %Ln more names</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln rows repeat the name of an earlier row: %1. A name is given once in the project: a repeated one is numbered, as &quot;%2 (2)&quot;, &quot;%2 (3)&quot; and so on.</source>
+        <translation>
+            <numerusform>%Ln row repeats the name of an earlier row: %1. A name is given once in the project: a repeated one is numbered, as &quot;%2 (2)&quot;, &quot;%2 (3)&quot; and so on.</numerusform>
+            <numerusform>%Ln rows repeat the name of an earlier row: %1. A name is given once in the project: a repeated one is numbered, as &quot;%2 (2)&quot;, &quot;%2 (3)&quot; and so on.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>No row fits: the network has no node id left for the radio node that row 1 would add.</source>
+        <translation>No row fits: the network has no node id left for the radio node that row 1 would add.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Only the first %1 of the %2 rows fit: the network has node ids for %Ln more radio nodes, and row %3 would add one more. The import stops before row %3.</source>
+        <translation>
+            <numerusform>Only the first %1 of the %2 rows fit: the network has a node id for %Ln more radio node, and row %3 would add one more. The import stops before row %3.</numerusform>
+            <numerusform>Only the first %1 of the %2 rows fit: the network has node ids for %Ln more radio nodes, and row %3 would add one more. The import stops before row %3.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The import stopped before row %1: no node id is left for its radio node.</source>
+        <translation>The import stopped before row %1: no node id is left for its radio node.</translation>
+    </message>
+    <message>
+        <source>The import stopped before row %1 of %2: the network has no node id left for its radio node.</source>
+        <translation>The import stopped before row %1 of %2: the network has no node id left for its radio node.</translation>
+    </message>
 </context>
 <context>
     <name>InactiveAnchorsDialog</name>
