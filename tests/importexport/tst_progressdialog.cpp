@@ -4,6 +4,7 @@
 #include "document/documentsmanager.h"
 #include "document/nodesmodel.h"
 #include "common/jobwaitdialog.h"
+#include "common/runningjobs.h"
 #include "importexport/anchorimport.h"
 #include "importexport/importassociationdialog.h"
 #include "importexport/importerrorsdialog.h"
@@ -24,8 +25,10 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QTableView>
 #include <QtTest>
@@ -152,6 +155,36 @@ private slots:
         });
         QCOMPARE(dialog.exec(), 1);
         QCOMPARE(buttons, (QStringList{"&Confirm", "&Continue"}));
+    }
+
+    // Arguments: the folder for the picture. The forecast of a file whose rows repeat names,
+    // as the real message box shows it.
+    void forecastNotesShown()
+    {
+        const QDir folder(screenCheckArguments().value(0));
+        Project project;
+        QStringList lines;
+        for (const char *name : {"Dup", "Dup", "Dup", "Hall B", "Hall B", "Gate", "Gate", "Pole 1", "Pole 1",
+                                 "Pole 2", "Pole 2", "Pole 3", "Pole 3", "Hall A"})
+            lines << QString::fromLatin1(name);
+        AnchorImport *job = anchorJob(lines);
+        QWidget window;
+        window.resize(1000, 700);
+        window.show();
+        QString text;
+        ModalScript modals;
+        modals.on<QMessageBox>([&](QMessageBox *box) {
+            text = box->text();
+            QVERIFY(QTest::qWaitForWindowExposed(box));
+            QVERIFY(box->grab().toImage().save(folder.filePath(QStringLiteral("import_forecast_notes.png"))));
+            // The box is wide enough that its text wraps into lines, not a column.
+            QVERIFY(box->width() > 300);
+            box->button(QMessageBox::Cancel)->click();
+        });
+        ProgressDialog dialog(&window, job);
+        QCOMPARE(dialog.exec(), 0);
+        QCOMPARE(modals.pending(), 0);
+        QVERIFY2(text.contains(QLatin1String("rows repeat the name of an earlier row")), qPrintable(text));
     }
 };
 
@@ -396,21 +429,36 @@ void TestProgressDialog::abortStatesItsQuestion()
 
 void TestProgressDialog::importWaitsForItsQuestion_data()
 {
-    QTest::addColumn<bool>("confirmed"); // Confirm, else Continue
-    QTest::newRow("Continue") << false;
-    QTest::newRow("Confirm") << true;
+    QTest::addColumn<QString>("answer"); // Continue, Confirm, or the project closes meanwhile
+    QTest::addColumn<int>("result");
+    QTest::newRow("Continue") << "continue" << 1;
+    QTest::newRow("Confirm") << "confirm" << 1;
+    QTest::newRow("the project closes") << "close" << 0;
 }
 
 // While "Stop the import after the row at hand?" is open the import adds no row beyond the
-// one at hand; Continue lets it go on to the end, Confirm stops it where it waits.
+// one at hand; Continue lets it go on to the end, Confirm stops it where it waits, and so
+// does closing the project (or the program) while the question is open.
 void TestProgressDialog::importWaitsForItsQuestion()
 {
-    QFETCH(bool, confirmed);
+    QFETCH(QString, answer);
+    QFETCH(int, result);
     Project project;
     QStringList lines;
     for (int row = 0; row < 300; ++row)
         lines << QStringLiteral("Row %1").arg(row);
     AnchorImport *job = anchorJob(lines);
+    // The job waits before its fifth row until Abort is clicked, so that the rows cannot all be
+    // through before the question, however the threads are scheduled.
+    constexpr int kAbortAt = 4;
+    QSemaphore aborted;
+    QObject::connect(
+            job, &ImportThread::Step, job,
+            [&aborted](int done, int) {
+                if (done == kAbortAt)
+                    aborted.tryAcquire(1, 30000);
+            },
+            Qt::DirectConnection);
     ScriptedPrompts prompts;
     prompts.answerMessage(QMessageBox::Yes);
     const auto anchorCount = [&project] { return project.document->getNodesModel()->getAnchors().size(); };
@@ -418,23 +466,32 @@ void TestProgressDialog::importWaitsForItsQuestion()
     int whileOpen = -1;
     ModalScript modals;
     modals.on<ProgressDialog>([&](ProgressDialog *shown) {
-        QTRY_VERIFY(anchorCount() > 3);
+        // Released on every way out, a failed check's included, so that the job never waits on.
+        auto release = qScopeGuard([&aborted] { aborted.release(); });
+        QTRY_COMPARE(anchorCount(), 1 + kAbortAt);
         QTest::mouseClick(child<QPushButton>(shown, "button_abort"), Qt::LeftButton);
+        release.dismiss();
+        aborted.release();
         // The row at hand ends; then the import waits.
         QTRY_VERIFY(job->isHeld());
         whenAsked = anchorCount();
         QTest::qWait(200);
         whileOpen = anchorCount();
         QVERIFY(job->isHeld());
-        QTest::mouseClick(child<QPushButton>(shown, confirmed ? "button_confirm" : "button_continue"),
-                          Qt::LeftButton);
+        if (answer == QLatin1String("close"))
+            RunningJobs::requestStop();
+        else
+            QTest::mouseClick(child<QPushButton>(shown, answer == QLatin1String("confirm") ? "button_confirm"
+                                                                                            : "button_continue"),
+                              Qt::LeftButton);
     });
     ProgressDialog dialog(nullptr, job);
-    QCOMPARE(dialog.exec(), 1);
+    QCOMPARE(dialog.exec(), result);
     QCOMPARE(modals.pending(), 0);
-    QVERIFY(whenAsked < 301);
+    // The row at hand when Abort was clicked ended, and no other began.
+    QCOMPARE(whenAsked, 2 + kAbortAt);
     QCOMPARE(whileOpen, whenAsked);
-    QCOMPARE(anchorCount(), confirmed ? whenAsked : 301);
+    QCOMPARE(anchorCount(), answer == QLatin1String("continue") ? 301 : whenAsked);
 }
 
 // Without rows there is nothing to forecast: the bar stays busy until the job ends.
@@ -552,6 +609,12 @@ void TestProgressDialog::screenshot()
         QSKIP(qPrintable(failure));
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QVERIFY(!QImage(QDir(folder).filePath(QStringLiteral("import_progress_abort.png"))).isNull());
+    skipped = false;
+    const QString forecastFailure = runScreenCheck(QSize(1280, 800), QStringLiteral("forecastNotesShown"), folder,
+                                                   &skipped);
+    QVERIFY2(forecastFailure.isEmpty() || skipped, qPrintable(forecastFailure));
+    if (!skipped)
+        QVERIFY(!QImage(QDir(folder).filePath(QStringLiteral("import_forecast_notes.png"))).isNull());
 }
 
 namespace {

@@ -15,11 +15,13 @@
 #include "support/windowimport.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -139,19 +141,48 @@ void TestImportInWindow::confirmStopsAtTheRowAtHand_data()
 }
 
 // The bar shows the row at hand, the question comes within a row of the click, and Confirm
-// stops the import at the row at hand: no row is added after it.
+// stops the import at the row at hand: no row is added after it. A click that comes through the
+// queue finds the row at hand begun: that row ends, and the import then waits for the answer
+// without beginning another however long the question stays open.
 void TestImportInWindow::confirmStopsAtTheRowAtHand()
 {
     QFETCH(bool, escape);
     QFETCH(bool, queued);
     constexpr int kRows = 300;
     constexpr int kStopAt = 100;
+    // How long the question stays open with the import waiting before it is confirmed.
+    constexpr int kOpenMs = 300;
     WindowImport app(DocumentBuilder::build(), QStringLiteral("Hall"));
     const int before = anchorCount(app.document());
     QStringList faults;
     int lastStep = -1;
     int confirmedAt = -1;
     int abortedAt = -1;
+    // Watches the question once it is asked through the queue, and confirms it once the row at
+    // hand has ended and nothing more came for a while.
+    QTimer watch;
+    watch.setInterval(20);
+    QElapsedTimer heldFor;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QPushButton *confirm = button("button_confirm");
+        const int applied = anchorCount(app.document()) - before;
+        if (applied > kStopAt + 1) {
+            faults << QStringLiteral("%1 rows applied while the question was open").arg(applied);
+            watch.stop();
+            return;
+        }
+        if (!confirm || !confirm->isVisible() || applied != kStopAt + 1)
+            return;
+        if (abortedAt < 0)
+            abortedAt = kStopAt;
+        if (!heldFor.isValid())
+            heldFor.start();
+        if (heldFor.elapsed() < kOpenMs)
+            return;
+        watch.stop();
+        postClick(confirm);
+        confirmedAt = applied;
+    });
     const auto atStep = [&](QProgressBar *bar, int done, int total) {
         lastStep = done;
         QCOMPARE(total, kRows);
@@ -170,27 +201,27 @@ void TestImportInWindow::confirmStopsAtTheRowAtHand()
                 abortedAt = done;
                 QTest::mouseClick(confirm, Qt::LeftButton);
                 confirmedAt = done;
-            } else if (escape) {
-                QCoreApplication::postEvent(dialog, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
             } else {
-                postClick(button("button_abort"));
+                if (escape)
+                    QCoreApplication::postEvent(dialog,
+                                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+                else
+                    postClick(button("button_abort"));
+                watch.start();
             }
-        } else if (queued && done == kStopAt + 1) {
-            // Posted before the job asked for this row, the question is open by now.
-            if (confirm->isVisible())
-                abortedAt = done - 1;
-            postClick(confirm);
-            confirmedAt = done;
+        } else if (done > kStopAt) {
+            faults << QStringLiteral("row %1 begun after the stop was asked for").arg(done);
         }
     };
 
     const WindowImport::Run run = app.importRows(WindowImport::anchorRows(kRows), -1, atStep);
+    watch.stop();
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     QCOMPARE(abortedAt, kStopAt);
     QVERIFY(confirmedAt >= kStopAt);
     QVERIFY(run.reported);
     // Every row begun before the stop was applied; none after it.
-    QCOMPARE(lastStep, confirmedAt);
+    QCOMPARE(lastStep, kStopAt);
     QCOMPARE(run.added, confirmedAt);
     QCOMPARE(anchorCount(app.document()), before + confirmedAt);
 }
