@@ -24,6 +24,7 @@
 // the program holds above what it held with the rows handed over. Checked: one connector per
 // pair, each with its last row's slot.
 
+#include "common/runningjobs.h"
 #include "document/anchor.h"
 #include "document/document.h"
 #include "document/nodesmodel.h"
@@ -241,6 +242,17 @@ struct HoldProcessorTime
     }
 };
 
+// Lets the memory release a previous measurement left behind run to its end (it waits for a
+// quiet second, then locks the allocator while it walks the heap), so that it does not fall
+// into the next measurement.
+void settleReleases()
+{
+    QElapsedTimer quiet;
+    quiet.start();
+    while (quiet.elapsed() < 1500 || RunningJobs::isAnyRunning(RunningJobs::UntilProgramEnds))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
 constexpr int kRepeatingRows = 2000000;
 constexpr int kScheduleConnectors = 30000;
 
@@ -251,6 +263,7 @@ bool measureRepeatedPairs(QTextStream &out, int pairs, int inSchedule)
     // Row r names pair first + r mod pairs, with the slot of its round through the pairs.
     const int first = kScheduleConnectors - inSchedule;
     const auto slotOf = [pairs](int row) { return QString::number(row / pairs % 120); };
+    settleReleases();
     Project project(kScheduleConnectors);
     project.view.resize(800, 400);
     project.view.show();
