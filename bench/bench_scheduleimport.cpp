@@ -19,9 +19,12 @@
 // pairs, 56 of them in the schedule. Every row of a pair gives it another slot, so each row
 // changes its connector. Printed: the longest hold of the GUI thread from the start of the
 // import to its final box, which the import's slices and its end make up (goal: at most
-// 100 ms), the time in all, and the peak of the memory the program holds above what it held
-// with the rows handed over. Checked: one connector per pair, each with its last row's slot.
+// 100 ms), with the processor time the GUI thread spent in it (on a busy machine a hold can
+// be time the thread waited for a processor), the time in all, and the peak of the memory
+// the program holds above what it held with the rows handed over. Checked: one connector per
+// pair, each with its last row's slot.
 
+#include "common/runningjobs.h"
 #include "document/anchor.h"
 #include "document/document.h"
 #include "document/nodesmodel.h"
@@ -43,6 +46,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <ctime>
 #include <limits>
 #include <memory>
 
@@ -207,6 +211,48 @@ bool measureLongFile(QTextStream &out, bool unknownNames)
     return met;
 }
 
+// The GUI thread's processor time between two turns of its event loop: in the longest hold,
+// and the most in any one hold.
+struct HoldProcessorTime
+{
+    QElapsedTimer wall;
+    qint64 lastCpuNs = threadCpuNs();
+    qint64 longestWallNs = -1;
+    qint64 longestHoldCpuNs = 0;
+    qint64 mostCpuNs = 0;
+
+    static qint64 threadCpuNs()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+    }
+
+    void turn()
+    {
+        const qint64 cpuNs = threadCpuNs();
+        const qint64 wallNs = wall.isValid() ? wall.nsecsElapsed() : 0;
+        if (wallNs > longestWallNs) {
+            longestWallNs = wallNs;
+            longestHoldCpuNs = cpuNs - lastCpuNs;
+        }
+        mostCpuNs = std::max(mostCpuNs, cpuNs - lastCpuNs);
+        lastCpuNs = cpuNs;
+        wall.start();
+    }
+};
+
+// Lets the memory release a previous measurement left behind run to its end (it waits for a
+// quiet second, then locks the allocator while it walks the heap), so that it does not fall
+// into the next measurement.
+void settleReleases()
+{
+    QElapsedTimer quiet;
+    quiet.start();
+    while (quiet.elapsed() < 1500 || RunningJobs::isAnyRunning(RunningJobs::UntilProgramEnds))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
 constexpr int kRepeatingRows = 2000000;
 constexpr int kScheduleConnectors = 30000;
 
@@ -217,6 +263,7 @@ bool measureRepeatedPairs(QTextStream &out, int pairs, int inSchedule)
     // Row r names pair first + r mod pairs, with the slot of its round through the pairs.
     const int first = kScheduleConnectors - inSchedule;
     const auto slotOf = [pairs](int row) { return QString::number(row / pairs % 120); };
+    settleReleases();
     Project project(kScheduleConnectors);
     project.view.resize(800, 400);
     project.view.show();
@@ -244,7 +291,10 @@ bool measureRepeatedPairs(QTextStream &out, int pairs, int inSchedule)
     const qint64 residentBefore = processResidentBytes();
     resetProcessPeakResident();
     GuiHoldProbe probe;
-    probe.start();
+    // Beside each hold, the processor time the GUI thread spent in it: on a busy machine a
+    // hold may be time the thread waited for a processor.
+    HoldProcessorTime processor;
+    probe.start([&processor] { processor.turn(); });
     QElapsedTimer clock;
     clock.start();
     QTimer::singleShot(0, &project.view, [&project] { project.view.onImport(); });
@@ -278,8 +328,9 @@ bool measureRepeatedPairs(QTextStream &out, int pairs, int inSchedule)
     out << kRepeatingRows << " rows over " << pairs << " pairs (" << existing << " in the schedule of "
         << kScheduleConnectors << ")  result " << (valid ? "valid" : "INVALID") << ", " << elapsedMs
         << " ms in all, peak " << peakAboveMb << " MB above the rows handed over\n";
-    out << "  longest hold of the GUI thread: " << holdMs << " ms (goal " << kGoalHoldMs << ")  "
-        << (met ? "met" : "MISSED") << '\n';
+    out << "  longest hold of the GUI thread: " << holdMs << " ms (processor " << processor.longestHoldCpuNs / 1000000
+        << " ms in it; most processor time in one hold " << processor.mostCpuNs / 1000000 << " ms) (goal "
+        << kGoalHoldMs << ")  " << (met ? "met" : "MISSED") << '\n';
     out.flush();
     return met;
 }

@@ -122,6 +122,15 @@ void runReleaseThread(const std::function<void()> &work)
     });
 }
 
+void sortFreedMemory()
+{
+#if defined(__GLIBC__)
+    // Every setting the main arena takes first merges its pieces of freed memory into its
+    // free lists; this one (a setting of other allocators) changes nothing else in glibc's.
+    mallopt(M_KEEP, 0);
+#endif
+}
+
 void releaseFreedMemorySoon()
 {
     QCoreApplication *application = QCoreApplication::instance();

@@ -12,6 +12,12 @@
 // thread.
 void releaseFreedMemorySoon();
 
+// On a thread that lets go of many small pieces of memory other threads allocated (a file's
+// rows, one by one): sorts what it has freed into the allocator's free lists now, on this
+// thread. The allocator would otherwise do it at the GUI thread's next large allocation, all
+// at once, and hold the window meanwhile. Called every few thousand rows, each call is short.
+void sortFreedMemory();
+
 // Runs work, which lets go of a value only it holds, on a thread of its own (a running job,
 // which ends by itself within moments), then hands the memory freed back; on any other than
 // the GUI thread, or without a program's object, it runs work at once.

@@ -80,6 +80,9 @@ constexpr int kAnnouncedAtOnce = 1000;
 // milliseconds: a thread would cost more than it spares. A longer one is checked on a thread
 // of its own and imported a visit at a time, behind a window with the progress and a Cancel.
 constexpr int kRowsAtOnce = 2000;
+// The wizard's rows a long file's check lets go of before it sorts the memory they held into
+// the allocator's free lists, a fraction of a millisecond's work.
+constexpr int kRowsFreedAtOnce = 4096;
 
 QVariant anchorVariant(Anchor *anchor)
 {
@@ -718,10 +721,12 @@ void ScheduleItemTableView::onImport()
         for (Row &row : given) {
             if (stopped.load(std::memory_order_relaxed))
                 return;
-            checkedRows.fetch_add(1, std::memory_order_relaxed);
+            if (checkedRows.fetch_add(1, std::memory_order_relaxed) % kRowsFreedAtOnce == kRowsFreedAtOnce - 1)
+                sortFreedMemory();
             rows.emplace_back(row);
             row = Row();
         }
+        sortFreedMemory();
         for (const ImportRow &row : rows) {
             if (stopped.load(std::memory_order_relaxed))
                 return;
