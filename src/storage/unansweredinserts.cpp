@@ -306,9 +306,12 @@ QJsonObject UnansweredInserts::sentBody(const IProperties *item)
 {
     if (const QJsonObject *record = item->getSentInsert())
         return *record;
-    // A copy kept by a program that recorded only the mark: unchanged since, the item would
-    // send what it sent then.
-    if (item->isSent() && !item->isChanged())
+    // A copy kept by a program that recorded only the mark: the item would send what it sent
+    // then unless it changed since. Its updated flag cannot tell: such a copy was written before
+    // the request left, with the flag an edit before the insert had set. A change made after it
+    // makes the body differ from the server's copy, and the item then goes as new: never is
+    // another item taken for it.
+    if (item->isSent())
         return recordOf(item->collect(IConnector::ServerInsert));
     return QJsonObject();
 }

@@ -116,7 +116,8 @@ private:
     // read again.
     Lookup findOnServer(const IProperties *item, ApiProject *api, bool refresh = false);
     // What the item's unanswered insert sent: its record, or, kept by a program that did not
-    // record it, the body it would send now when it has not changed since. Empty when unknown.
+    // record it, the body it would send now (the same unless it changed since, and then it
+    // matches no copy on the server). Empty when unknown.
     static QJsonObject sentBody(const IProperties *item);
     // The item takes over the server's copy as the answer to its insert would have given it.
     void adopt(IProperties *item, const IProperties *serverCopy);

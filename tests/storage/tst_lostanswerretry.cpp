@@ -11,9 +11,12 @@
 #include "network/networkmanager.h"
 #include "project/autosaveservice.h"
 #include "storage/autouploadtransfer.h"
+#include "storage/fileactions.h"
+#include "storage/fileconnector.h"
 #include "storage/loadfiletransfer.h"
 #include "storage/uploadtransfer.h"
 #include "support/coveragetesting.h"
+#include "support/ktvbuilder.h"
 #include "support/lostanswerfixture.h"
 #include "support/testenvironment.h"
 #include "support/transferrun.h"
@@ -80,6 +83,7 @@ private slots:
     void changeBeforeTheRetryIsSentAsAnUpdate();
     void saveAsThenUploadSendsNothingTwice();
     void twoShapesOfOneKindAndAreaKeepTheirCopies();
+    void crashCopyThatKeptOnlyTheMarkIsStillRead();
     void killedAtEveryRequestEndsLikeACleanSave_data();
     void killedAtEveryRequestEndsLikeACleanSave();
 
@@ -277,6 +281,75 @@ void TestLostAnswerRetry::twoShapesOfOneKindAndAreaKeepTheirCopies()
     QCOMPARE(newItems(m_lost, collection).size(), made.size() - 1);
     QVERIFY(serverItem(server, m_lost.target(), collection, goneUid).isEmpty());
     QCOMPARE(serverItem(server, m_lost.target(), collection, keptUid), keptCopy);
+}
+
+// A crash copy of a program that kept only the mark of an unanswered insert, not what it sent:
+// still read, and the item, unchanged since, is known by what it would send.
+void TestLostAnswerRetry::crashCopyThatKeptOnlyTheMarkIsStillRead()
+{
+    SimServer &server = m_lost.server();
+    std::unique_ptr<Document> document = m_lost.projectToSave();
+    QVERIFY(document);
+    const QString crashCopy = TestEnvironment::rootPath() + QStringLiteral("/marked-only.ktv");
+    QFile::remove(crashCopy);
+    SimFault silent = SimFault::silence(QStringLiteral("POST"), QStringLiteral("api/anchors/"));
+    silent.times = 1;
+    server.addFault(silent);
+    std::unique_ptr<ITransfer> job = m_lost.saveJob(document.get());
+    ITransfer *running = job.get();
+    const QMetaObject::Connection watch = QObject::connect(
+        &server, &SimServer::requestReceived, running, [&, running](const SimRequest &request) {
+            if (request.method != QLatin1String("POST") || request.apiPath() != QLatin1String("api/anchors/")
+                || QFile::exists(crashCopy))
+                return;
+            QFile::copy(LostAnswerFixture::crashCopyPath(), crashCopy);
+            running->stop();
+        });
+    runTransfer(job.get(), kJobMs);
+    QObject::disconnect(watch);
+    job.reset();
+    server.clearFaults();
+    QCOMPARE(newItems(m_lost, QStringLiteral("win_anchors")), QStringList{QStringLiteral("new D-anchor 1")});
+
+    // The same copy as the older program wrote it: every record of what was sent left out.
+    KtvBuilder older;
+    {
+        FileConnector archive(crashCopy, FileConnector::eRead);
+        const QStringList names = archive.entryNames();
+        for (int i = 0; i < names.size(); ++i) {
+            QByteArray data = archive.readEntryAt(i);
+            if (names.at(i).endsWith(QLatin1String(".json"))) {
+                QJsonDocument member = QJsonDocument::fromJson(data);
+                QJsonObject top = member.object();
+                for (auto it = top.begin(); it != top.end(); ++it) {
+                    if (!it.value().isArray())
+                        continue;
+                    QJsonArray items = it.value().toArray();
+                    for (int j = 0; j < items.size(); ++j) {
+                        QJsonObject item = items.at(j).toObject();
+                        item.remove(FileActions::SentInsertKey);
+                        items[j] = item;
+                    }
+                    it.value() = items;
+                }
+                data = QJsonDocument(top).toJson();
+            }
+            older.add(names.at(i), data);
+        }
+    }
+    QVERIFY(!older.bytes().contains("sent_insert"));
+    QVERIFY(older.write(crashCopy));
+
+    document = m_lost.recoverFromDisk(crashCopy);
+    QVERIFY(document);
+    job = std::make_unique<AutoUploadTransfer>(document.get());
+    const TransferRun upload = runTransfer(job.get(), kJobMs);
+    job.reset();
+    QVERIFY2(upload.ok && upload.errorsAt(ApiError::Error).isEmpty(), qPrintable(upload.errors.join('\n')));
+    const QMap<QString, QStringList> saved = m_lost.content();
+    for (auto it = m_lost.clean().cbegin(); it != m_lost.clean().cend(); ++it)
+        QVERIFY2(saved.value(it.key()) == it.value(),
+                 qPrintable(it.key() + QStringLiteral(": ") + saved.value(it.key()).join(QStringLiteral(", "))));
 }
 
 void TestLostAnswerRetry::killedAtEveryRequestEndsLikeACleanSave_data()

@@ -581,6 +581,10 @@ void TestSecondUser::associationAnotherUserMadeIsTheirs()
     held = SimState::openAssociationForMac(*server.state().project(project), spareMac);
     QVERIFY(held && held->ownerUid == a03Uid);
     QCOMPARE(other.takenOrChanged(), QStringList());
+    int n1Saved = 0;
+    for (const QJsonObject &anchor : server.state().project(project)->collections.value(QStringLiteral("win_anchors")))
+        n1Saved += anchor.value(QStringLiteral("name")).toString() == QLatin1String("N1");
+    QCOMPARE(n1Saved, 1);
 }
 
 MORVANDE_TEST_MAIN(TestSecondUser)
