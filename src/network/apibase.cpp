@@ -310,7 +310,7 @@ QString ApiBase::refusalText(const IError &error)
         said.chop(1);
     // The server's words carry the status in brackets of their own: said apart, so that the
     // brackets of the text never nest.
-    return tr("The server refused the request: %1. It no longer accepts this session's log-in: log in again "
+    return tr("The server refused the request: %1. It no longer accepts this session's log-in. Log in again "
               "(\"Login\" in the \"File\" menu) and try again.")
         .arg(said);
 }

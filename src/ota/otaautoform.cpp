@@ -225,8 +225,16 @@ void OTAAutoForm::showAction(const QString &text)
     ui->label_action->setText(text);
     // A longer text makes the window taller (the label wraps it): it stays on the screen.
     if (isVisible()) {
-        if (QLayout *own = layout())
+        if (QLayout *own = layout()) {
             own->activate();
+            // A window's layout gives a wrapped label no least height of its own: the window
+            // grows itself, or the text would be cut to the lines it had room for before.
+            if (own->hasHeightForWidth()) {
+                const int needed = own->totalHeightForWidth(width());
+                if (needed > height())
+                    resize(width(), needed);
+            }
+        }
         WindowGeometry::keepOnScreen(this);
     }
 }
@@ -234,7 +242,10 @@ void OTAAutoForm::showAction(const QString &text)
 void OTAAutoForm::onLabelStateChanged(QString text, double percent)
 {
     showAction(text);
-    ui->progress_bar->setValue(qBound(0, int(std::floor(percent * 100.0 + 0.5)), kProgressMaximum));
+    // A run the server stopped did not get further: the bar stays where it stood rather
+    // than filling at the run's end.
+    if (m_process->getRefusal().isEmpty())
+        ui->progress_bar->setValue(qBound(0, int(std::floor(percent * 100.0 + 0.5)), kProgressMaximum));
     updateStatistic();
 }
 

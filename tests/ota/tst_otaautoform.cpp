@@ -544,6 +544,11 @@ void TestOtaAutoForm::refusedRunWaitsForTheSessionQuestion()
     QVERIFY2(!action->text().contains("(status 401))"), qPrintable(action->text()));
     QVERIFY(!(form->windowFlags() & Qt::WindowStaysOnTopHint));
     QVERIFY(form->isVisible());
+    // The whole text shows, and the bar does not claim a run that went through.
+    QVERIFY2(action->height() >= action->heightForWidth(action->width()),
+             qPrintable(QStringLiteral("%1 px high for %2 px").arg(action->height()).arg(action->heightForWidth(action->width()))));
+    auto *bar = child<QProgressBar>(form, "progress_bar");
+    QVERIFY2(bar->value() < bar->maximum(), qPrintable(bar->text()));
     // A while later, the question still unanswered: no report yet.
     QTest::qWait(600);
     QVERIFY(m_reports.isEmpty());

@@ -299,7 +299,12 @@ void TestOtaDemoUpdate::updateCutByTheServersEndOfTheSession()
     QTRY_VERIFY(m_document->isSessionEnded());
 
     // Said on the window at once, in brackets that do not nest, the window inside the screen.
-    QVERIFY2(m_formAction.contains(QLatin1String("The server ended the session")), qPrintable(m_formAction));
+    // The stream's notice of the end and the refusal of the next request race each other:
+    // whichever comes first stops the run and names why.
+    const bool endSaid = m_formAction.contains(QLatin1String("The server ended the session"));
+    const bool refusalSaid = m_formAction.startsWith(QLatin1String("The server refused the request: "))
+                             && m_formAction.contains(QLatin1String("(status 401)"));
+    QVERIFY2(endSaid || refusalSaid, qPrintable(m_formAction));
     QVERIFY2(bracketDepth(m_formAction) <= 1, qPrintable(m_formAction));
     QVERIFY2(QRect(0, 0, 1366, 768).contains(m_formGeometry),
              qPrintable(QStringLiteral("%1,%2 %3x%4")
@@ -310,7 +315,7 @@ void TestOtaDemoUpdate::updateCutByTheServersEndOfTheSession()
 
     // The report: the run was stopped, and no radio failed.
     QCOMPARE(m_endAction, OTA::Abort);
-    QVERIFY2(m_reportMessage.contains(QLatin1String("The server ended the session"))
+    QVERIFY2(m_reportMessage.startsWith(m_formAction)
                  && m_reportMessage.contains(QLatin1String("21 nodes were not updated")),
              qPrintable(m_reportMessage));
     QCOMPARE(m_reportNotUpdated, QStringLiteral("21"));

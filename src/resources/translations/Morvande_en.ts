@@ -535,8 +535,8 @@ Do you want to change association?</translation>
         <translation>%1 refused: %2</translation>
     </message>
     <message>
-        <source>The server refused the request: %1. It no longer accepts this session&apos;s log-in: log in again (&quot;Login&quot; in the &quot;File&quot; menu) and try again.</source>
-        <translation>The server refused the request: %1. It no longer accepts this session&apos;s log-in: log in again (&quot;Login&quot; in the &quot;File&quot; menu) and try again.</translation>
+        <source>The server refused the request: %1. It no longer accepts this session&apos;s log-in. Log in again (&quot;Login&quot; in the &quot;File&quot; menu) and try again.</source>
+        <translation>The server refused the request: %1. It no longer accepts this session&apos;s log-in. Log in again (&quot;Login&quot; in the &quot;File&quot; menu) and try again.</translation>
     </message>
 </context>
 <context>
