@@ -305,9 +305,10 @@ void TestOtaAutoProcess::nothingToDo()
     QVariantMap record = m_record;
     if (!components)
         record = QVariantMap{{"FileType", 0}, {"FileName", "empty.fw"}, {"Components", QVariantList()}};
-    auto p = process(record);
+    // The process works for the project current when it is made.
     if (!document)
         DocumentsManager::Instance()->setCurrentDocument(nullptr);
+    auto p = process(record);
     CapturedLog log;
     QVERIFY(runToEnd(*p));
     DocumentsManager::Instance()->setCurrentDocument(m_fixture->document());
