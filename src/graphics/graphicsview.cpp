@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QBoxLayout>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QIcon>
@@ -680,6 +681,12 @@ void GraphicsView::resizeEvent(QResizeEvent *event)
         showPointAt(m_zoomPointer.point, m_zoomPointer.pointer);
         m_zoomPointer.shown = viewportTransform();
         putoutCursorPosition(viewportTransform().inverted().map(m_zoomPointer.pointer));
+    } else if (m_pointerSeen) {
+        // The plan moved under a pointer that stayed put: the readout shows what is under it
+        // now, not where it was before the resize.
+        const QPoint pointer = viewport()->mapFromGlobal(QCursor::pos());
+        if (viewport()->rect().contains(pointer))
+            putoutCursorPosition(mapToScene(pointer));
     }
     emit m_scene->RegroupNodes();
 }

@@ -341,6 +341,7 @@ private slots:
     void unusableScaleDrawsNoGrid();
     void distantOriginDrawsOnlyVisibleLines();
     void readoutShowsTheCursorInMetres();
+    void readoutFollowsThePlanUnderAStillPointerWhenResized();
     void readoutShowsWholeInANarrowView_data();
     void readoutShowsWholeInANarrowView();
     void selectionModeIsStoredAndRestored();
@@ -1022,6 +1023,36 @@ void TestGraphicsView::readoutShowsTheCursorInMetres()
     fixture.view.setFloorPlan(nullptr);
     fixture.view.putoutCursorPosition(QPointF(2500, 1000));
     QCOMPARE(label->text(), QStringLiteral("25.000, -10.000"));
+}
+
+// The window made wider with the pointer still on the plan: the plan moves under the pointer,
+// and the readout shows the point under it now, as a move of the pointer there would.
+void TestGraphicsView::readoutFollowsThePlanUnderAStillPointerWhenResized()
+{
+    PlanView fixture;
+    QVERIFY(fixture.show());
+    fixture.view.setFloorPlan(fixture.plan);
+    fixture.scene()->setSceneRect(-1000, -1000, 2000, 2000);
+    fixture.view.scaleView(1);
+    fixture.view.setResizeAnchor(QGraphicsView::AnchorViewCenter);
+    auto *label = child<QLabel>(&fixture.view, "labelCursorPosition");
+    const QPoint at(150, 100);
+    moveMouse(fixture.view.viewport(), at);
+    const QString before = label->text();
+    QVERIFY(!before.isEmpty());
+
+    fixture.view.resize(fixture.view.size() + QSize(112, 0));
+    QTRY_COMPARE(fixture.view.viewport()->width(), 712);
+    QApplication::processEvents();
+    const QString after = label->text();
+    // A move of the pointer where the window system has it now (its own pixels rounded at a
+    // fractional ratio) shows the point under it.
+    const QPoint now = fixture.view.viewport()->mapFromGlobal(QCursor::pos());
+    QMouseEvent move(QEvent::MouseMove, now, QCursor::pos(), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(fixture.view.viewport(), &move);
+    const QString moved = label->text();
+    QVERIFY2(moved != before, "the plan did not move under the pointer");
+    QCOMPARE(after, moved);
 }
 
 void TestGraphicsView::readoutShowsWholeInANarrowView_data()
