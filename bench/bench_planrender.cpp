@@ -24,10 +24,14 @@
 // that area through the anchors' CSV import (each with a name, a MAC and its own place on the
 // floor, the rows of the application's import benchmark), every one labelled with name and
 // MAC. The demo's ten tags then move at their own rate (a report each a second, each report a
-// glide of a quarter second) while the process is watched for ten seconds: its share of a
-// processor, that time per tag update, and the view's repaints (how many, and how much of the
-// view each covered on average). Also printed for the plain demo (its twenty anchors). Goal:
-// at 10,000 anchors the share and the cost per tag update within 2x of those at 1,000.
+// glide of a quarter second) while the process is watched for ten seconds and three turns of
+// the scene's timed repaint at least: its share of a processor, that time per tag update, and
+// the view's repaints (how many, and how much of the view each covered on average). Also
+// printed for the plain demo (its twenty anchors). Goal: at 10,000 anchors the share and the
+// cost per tag update within 2x of those at 1,000, and no event waiting more than 100 ms.
+// After the watch the whole view is repainted 15 times a few frames apart, tags moving: the
+// median against the plain demo's. Goal at 10,000 anchors: 30 ms at a device pixel ratio of
+// 1, 60 ms at 2.
 // The window's answer while the tags move, at each count: how long an event posted to the GUI
 // thread waits there (every few milliseconds from a thread of the benchmark's own; the longest
 // wait and the 90th percentile), and a drag of an anchor of the plan's top row by the pointer,
@@ -35,9 +39,19 @@
 // watch with the tags still moving: how many of the moves moved the anchor, and the longest
 // wait of a move. Goal at 10,000 anchors: the 90th percentile at most 100 ms and within 2x of
 // that at 1,000, and every move of the drag moving the anchor. The 10,000 anchors are watched
-// again after a tag was picked in the trackables list and dropped, and the 1,000 and 10,000
-// at device pixel ratios of 2 and 1.5 (QT_SCALE_FACTOR, each in a process of its own against
-// its own 1,000), with the same goals.
+// again after a tag was picked in the trackables list and dropped, and the plain demo, the
+// 1,000 and 10,000 at device pixel ratios of 2, 1.5 and 1.25 (QT_SCALE_FACTOR, each in a
+// process of its own against its own 1,000), with the same goals.
+//
+// The user's hand ("hand"), in the same window with 10,000 anchors imported and the tags
+// moving: 40 wheel notches in under the pointer from the fit and 40 out again, the anchors
+// spread over the ground floor (the pointer on the view's middle) or within 20 m of a corner
+// of a plan that two more anchors make reach 5 km (the pointer on them), each notch timed
+// from the event to the end of what it brings; the Help menu opened and closed 30 times 150 ms
+// apart, what each cycle costs the GUI thread beyond the same time without the menu; and a
+// floor plan added by "New Floorplan" (a picture of 2400 x 1600), the time from its file's
+// reading to the end of the repaint that shows it. Goals: every notch within 50 ms and memory
+// within 200 MB of before, a menu cycle within 30 ms, the new plan within 100 ms.
 //
 // Zoom ("zoom"): 1,000 and 10,000 labelled anchors, each with a name and a MAC, spread over a
 // plan of 60 m or clustered within 20 m at a corner of a plan of 5 km, the plan fitted in a
@@ -53,7 +67,7 @@
 // strays from it. Goals: each step within 2x of the floor's, memory within 200 MB of before,
 // the point within 2 px of the pointer.
 //
-// Arguments, optional: the rounds to run ("render" for the three above, "moving", "zoom");
+// Arguments, optional: the rounds to run ("render" for the three above, "moving", "hand", "zoom");
 // all without; "moving-large" runs the moving round's 1,000 and 10,000 alone, at the device
 // pixel ratio of the process. BENCH_PLAN_SHOTS=folder saves what the moving round's window
 // shows after its watch, fitted and zoomed in, as PNG files there.
@@ -74,6 +88,7 @@
 #include "graphics/graphicsscene.h"
 #include "graphics/graphicstrackitem.h"
 #include "graphics/graphicsview.h"
+#include "graphics/imagemanager.h"
 #include "network/networkmanager.h"
 #include "simserver/simdemo.h"
 #include "simserver/simstream.h"
@@ -81,8 +96,9 @@
 #include "support/benchtiming.h"
 #include "support/documentbuilder.h"
 #include "support/imagechecks.h"
-#include "support/postedeventwaits.h"
 #include "support/largeproject.h"
+#include "support/postedeventwaits.h"
+#include "support/scriptedprompts.h"
 #include "support/simfixture.h"
 #include "support/testenvironment.h"
 #include "support/transferrun.h"
@@ -99,21 +115,28 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QProcess>
 #include <QTest>
 #include <QTextStream>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
+
+#include <time.h>
 
 namespace {
 
@@ -412,6 +435,9 @@ bool measureRender(QTextStream &out)
 
 constexpr int kSettleMs = 3000;
 constexpr int kWatchMs = 10000;
+// A watch lasts three turns of the timed repaint at least, however far apart they come, but
+// never longer than this.
+constexpr int kLongestWatchMs = 180000;
 const QSize kWindowPlanSize(1366, 768);
 const QString kGroundFloor = QStringLiteral("Ground floor");
 
@@ -485,6 +511,16 @@ struct Watch
     int dragMoves = 0;
     int dragMovesFollowed = 0;
     double dragLongestWaitMs = 0;
+    // How long the watch lasted, the timed repaint's turns in it and its spacing at the end.
+    qint64 watchedMs = 0;
+    int timerTurns = 0;
+    int timerIntervalMs = 0;
+    // Whole repaints of the view after the watch, tags moving (ms).
+    double wholeMedianMs = 0;
+    double wholeLongestMs = 0;
+    // What the view's repaints during the watch took (ms).
+    double paintMedianMs = 0;
+    double paintLongestMs = 0;
 };
 
 // A pointer event stamped with the moment it was posted.
@@ -599,13 +635,70 @@ void dragAnAnchor(GraphicsView &view, Watch *watch)
         watch->dragLongestWaitMs = qMax(watch->dragLongestWaitMs, wait / 1e6);
 }
 
+// The processor time the calling thread has used so far, in nanoseconds.
+qint64 threadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Times each paint of a widget from its delivery to its end.
+class PaintTimes : public QObject
+{
+public:
+    explicit PaintTimes(QWidget *widget)
+        : m_widget(widget)
+    {
+        widget->installEventFilter(this);
+    }
+
+    struct Paint
+    {
+        qint64 startNs = 0; // PostedEventWaits::nowNs()
+        qint64 tookNs = 0;
+    };
+    QVector<Paint> paints;
+
+    // What the paints begun at or after fromNs took together.
+    qint64 tookFromNs(qint64 fromNs) const
+    {
+        qint64 took = 0;
+        for (const Paint &paint : paints)
+            took += paint.startNs >= fromNs ? paint.tookNs : 0;
+        return took;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_widget || event->type() != QEvent::Paint || m_inside)
+            return false;
+        // Delivered here, past this filter, so that its end is seen.
+        m_inside = true;
+        Paint paint;
+        paint.startNs = PostedEventWaits::nowNs();
+        QCoreApplication::sendEvent(watched, event);
+        paint.tookNs = PostedEventWaits::nowNs() - paint.startNs;
+        paints.append(paint);
+        m_inside = false;
+        return true;
+    }
+
+private:
+    QWidget *m_widget;
+    bool m_inside = false;
+};
+
 // What the user did on the plan before the watch.
 enum class Before { Nothing, TagSelectedAndDeselected };
 
-// The demo with `anchors` more anchors on its ground floor, shown in the main window as the
-// user has it (1366 x 768, the panels where the default layout puts them, the plan fitted)
-// while its tags move.
-bool watchMovingTags(SimFixture &sim, const QString &demo, int anchors, Before before, Watch *watch, QTextStream &out)
+// The demo with the rows' anchors more on its ground floor, shown in the main window as the user
+// has it (1366 x 768, the panels where the default layout puts them, the plan fitted) with its
+// stream open and its tags moving from their starts: body runs then, and the stream closes once
+// it returns. False (with what failed said) where the plan could not be shown or body failed.
+bool withMovingDemo(SimFixture &sim, const QString &demo, const QList<WindowImport::Row> &rows, QTextStream &out,
+                    const std::function<bool(WindowImport &app, GraphicsView &view, Document *document)> &body)
 {
     std::unique_ptr<Document> document = downloadDemo(sim, demo);
     if (!document) {
@@ -625,8 +718,7 @@ bool watchMovingTags(SimFixture &sim, const QString &demo, int anchors, Before b
     for (TrackableObject *trackable : document->getNodesModel()->getAllTracks())
         trackable->insert(QStringLiteral("show"), true);
     Document *shown = document.get();
-    int updates = 0;
-    QObject::connect(shown->getNodesModel(), &NodesModel::PositionChanged, [&updates] { ++updates; });
+    bool done = false;
     {
         WindowImport app(std::move(document), kGroundFloor);
         auto *plan = app.window().findChild<GraphicsView *>();
@@ -638,21 +730,20 @@ bool watchMovingTags(SimFixture &sim, const QString &demo, int anchors, Before b
         // Imported by the anchors panel's "Import CSV" in the window that shows the project (a
         // project stops being current only as it closes, which empties its places); the plan's
         // markers made at once then.
-        if (anchors > 0) {
-            const WindowImport::Run run = app.importRows(WindowImport::anchorRows(anchors), 0);
-            if (!run.reported || run.added != anchors) {
-                out << "the import of " << anchors << " anchors did not finish (" << run.added << " added)\n";
+        if (!rows.isEmpty()) {
+            const WindowImport::Run run = app.importRows(rows, 0);
+            if (!run.reported || run.added != rows.size()) {
+                out << "the import of " << rows.size() << " anchors did not finish (" << run.added << " added)\n";
                 return false;
             }
         }
         view.getScene()->finishPendingMarkers();
         QApplication::processEvents();
-        if (view.getScene()->graphicsAnchorGetAll().size() < anchors) {
+        if (view.getScene()->graphicsAnchorGetAll().size() < rows.size()) {
             out << "only " << view.getScene()->graphicsAnchorGetAll().size() << " anchors are on the plan\n";
             return false;
         }
         view.onFit();
-        RepaintCounter repaints(view.viewport());
         // Every round watches the tags on the same stretch of their ways: from their starts.
         SimDemo::startTags(sim.server(), demo);
         if (!shown->openWebSocket() || !sim.waitForOwnStream(shown)) {
@@ -660,6 +751,49 @@ bool watchMovingTags(SimFixture &sim, const QString &demo, int anchors, Before b
             return false;
         }
         QTest::qWait(kSettleMs);
+        done = body(app, view, shown);
+        shown->closeWebSocket();
+    }
+    // The next round's stream must be alone on the server.
+    return QTest::qWaitFor([&sim] { return sim.server().stream()->clientCount() == 0; }, 10000) && done;
+}
+
+// The scene's timed repaint of states that age.
+QTimer *repaintTimerOf(GraphicsView &view)
+{
+    return view.getScene()->findChild<QTimer *>(QStringLiteral("repaintTimer"));
+}
+
+// Whole repaints of the view, a few display frames apart while the tags move, each timed (ms).
+std::vector<double> wholeRepaintsMs(GraphicsView &view, int count)
+{
+    std::vector<double> took;
+    for (int i = 0; i < count; ++i) {
+        QTest::qWait(60);
+        QElapsedTimer timer;
+        timer.start();
+        view.viewport()->repaint();
+        took.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    return took;
+}
+
+// The demo with `anchors` more anchors on its ground floor while its tags move: watched for at
+// least kWatchMs and three turns of the scene's timed repaint, then a drag and whole repaints.
+bool watchMovingTags(SimFixture &sim, const QString &demo, int anchors, Before before, Watch *watch, QTextStream &out)
+{
+    const QList<WindowImport::Row> rows = anchors > 0 ? WindowImport::anchorRows(anchors) : QList<WindowImport::Row>();
+    return withMovingDemo(sim, demo, rows, out, [&](WindowImport &, GraphicsView &view, Document *shown) {
+        // For a profiler: whole repaints only, once the plan is shown (BENCH_PLAN_ONLY=whole).
+        if (qgetenv("BENCH_PLAN_ONLY") == "whole") {
+            fprintf(stderr, "repainting whole\n");
+            fflush(stderr);
+            wholeRepaintsMs(view, 400);
+            return true;
+        }
+        int updates = 0;
+        QObject::connect(shown->getNodesModel(), &NodesModel::PositionChanged, &view, [&updates] { ++updates; });
+        RepaintCounter repaints(view.viewport());
         if (before == Before::TagSelectedAndDeselected) {
             // Picked in the trackables list and dropped again, as a person looks one up.
             NodesModel *nodes = shown->getNodesModel();
@@ -679,26 +813,56 @@ bool watchMovingTags(SimFixture &sim, const QString &demo, int anchors, Before b
         watch->tags = 0;
         for (const GraphicsTrackItem *item : view.getScene()->graphicsTrackableGetAll())
             watch->tags += item->isVisible() ? 1 : 0;
+        // The timed repaint's turns are counted: the watch sees three of them at least, however
+        // far apart the repaint's cost spaces them.
+        QTimer *timer = repaintTimerOf(view);
+        int turns = 0;
+        const QMetaObject::Connection turning =
+            timer ? QObject::connect(timer, &QTimer::timeout, &view, [&turns] { ++turns; }) : QMetaObject::Connection();
         repaints.reset();
         updates = 0;
+        PaintTimes paintTimes(view.viewport());
+        // For a profiler, where the watch begins.
+        if (qgetenv("BENCH_PLAN_ONLY") == "watch") {
+            fprintf(stderr, "watching\n");
+            fflush(stderr);
+        }
         PostedEventWaits waits;
         waits.start();
         const qint64 cpuNs = processCpuNs();
         QElapsedTimer wall;
         wall.start();
         QTest::qWait(kWatchMs);
+        while (timer && turns < 3 && wall.elapsed() < kLongestWatchMs)
+            QTest::qWait(100);
         const double usedNs = double(processCpuNs() - cpuNs);
         waits.stop();
+        QObject::disconnect(turning);
+        watch->watchedMs = wall.elapsed();
+        watch->timerTurns = turns;
+        watch->timerIntervalMs = timer ? timer->interval() : 0;
         watch->sharePercent = usedNs / double(wall.nsecsElapsed()) * 100.0;
         watch->updates = updates;
         watch->perUpdateUs = updates ? usedNs / updates / 1000.0 : 0.0;
         watch->paints = repaints.paints;
         watch->paintedShare = repaints.meanShare();
+        std::vector<double> paintMs;
+        for (const PaintTimes::Paint &paint : qAsConst(paintTimes.paints))
+            paintMs.push_back(paint.tookNs / 1e6);
+        if (!paintMs.empty()) {
+            watch->paintMedianMs = median(paintMs);
+            watch->paintLongestMs = *std::max_element(paintMs.begin(), paintMs.end());
+        }
         QApplication::processEvents();
         watch->waits = waits.waitsNs().size();
         watch->waitP90Ms = waits.percentileNs(0.9) / 1e6;
         watch->waitMedianMs = waits.percentileNs(0.5) / 1e6;
         watch->waitLongestMs = waits.longestNs() / 1e6;
+        // The whole view repainted with the tags still moving, as a menu or a dialog closing
+        // over it or the timed repaint has it.
+        const std::vector<double> whole = wholeRepaintsMs(view, 15);
+        watch->wholeMedianMs = median(whole);
+        watch->wholeLongestMs = *std::max_element(whole.begin(), whole.end());
         // The tags still move.
         dragAnAnchor(view, watch);
         // For a look at the plan: what the window shows, fitted and zoomed in four times.
@@ -718,10 +882,8 @@ bool watchMovingTags(SimFixture &sim, const QString &demo, int anchors, Before b
             view.scaleView(4 * view.getScene()->scale());
             shoot(QStringLiteral("zoomed"));
         }
-        shown->closeWebSocket();
-    }
-    // The next round's stream must be alone on the server.
-    return QTest::qWaitFor([&sim] { return sim.server().stream()->clientCount() == 0; }, 10000);
+        return true;
+    });
 }
 
 // The device pixel ratio the process paints at (QT_SCALE_FACTOR), as a figure's label.
@@ -742,7 +904,8 @@ bool measureMovingTags(QTextStream &out, bool onlyLarge)
     }
     const QString demo = sim.server().seedDemo();
     out << "moving tags, \"" << kGroundFloor << "\" fitted in the main window of " << kWindowPlanSize.width() << "x"
-        << kWindowPlanSize.height() << ratioLabel() << ", the demo's tags watched for " << kWatchMs / 1000 << " s:\n";
+        << kWindowPlanSize.height() << ratioLabel() << ", the demo's tags watched for " << kWatchMs / 1000
+        << " s and three turns of the timed repaint at least:\n";
     Watch thousand;
     struct Round
     {
@@ -752,7 +915,8 @@ bool measureMovingTags(QTextStream &out, bool onlyLarge)
     QList<Round> rounds{{0, Before::Nothing}, {1000, Before::Nothing}, {10000, Before::Nothing},
                         {10000, Before::TagSelectedAndDeselected}};
     if (onlyLarge)
-        rounds = {{1000, Before::Nothing}, {10000, Before::Nothing}};
+        rounds = {{0, Before::Nothing}, {1000, Before::Nothing}, {10000, Before::Nothing}};
+    double plainWholeMs = 0;
     // For a profiler: only some of the rounds, e.g. BENCH_MOVING_ANCHORS=10000.
     if (qEnvironmentVariableIsSet("BENCH_MOVING_ANCHORS"))
         rounds = {{qEnvironmentVariableIntValue("BENCH_MOVING_ANCHORS"), Before::Nothing}};
@@ -767,7 +931,8 @@ bool measureMovingTags(QTextStream &out, bool onlyLarge)
             << QString::number(watch.perUpdateUs, 'f', 0) << " us per tag update (" << watch.updates << " updates, "
             << watch.tags << " tags shown), "
             << watch.paints << " repaints covering " << QString::number(watch.paintedShare * 100, 'f', 1)
-            << " % of the view each";
+            << " % of the view each, taking " << QString::number(watch.paintMedianMs, 'f', 1) << " ms at the median, "
+            << QString::number(watch.paintLongestMs, 'f', 1) << " ms at most";
         if (anchors == 1000)
             thousand = watch;
         if (anchors == 10000 && thousand.sharePercent > 0) {
@@ -791,6 +956,25 @@ bool measureMovingTags(QTextStream &out, bool onlyLarge)
             out << "; 90th percentile against 1,000: " << QString::number(ratio, 'f', 2)
                 << (met ? " (goal: <= 100 ms, <= 2, every move)" : " (GOAL MISSED: <= 100 ms, <= 2, every move)");
         }
+        out << "\n    watched " << QString::number(watch.watchedMs / 1000.0, 'f', 1) << " s, " << watch.timerTurns
+            << " turns of the timed repaint (every " << watch.timerIntervalMs << " ms at the end); the longest wait "
+            << QString::number(watch.waitLongestMs, 'f', 1) << " ms";
+        if (anchors == 10000)
+            out << (watch.waitLongestMs <= 100 && watch.timerTurns >= 3 ? " (goal <= 100 ms over three turns)"
+                                                                        : " (GOAL MISSED, <= 100 ms over three turns)");
+        // The floor of a whole repaint: the plain demo's in the same process.
+        if (anchors == 0)
+            plainWholeMs = watch.wholeMedianMs;
+        const double ratio = qApp->devicePixelRatio();
+        out << "\n    a whole repaint of the view, tags moving: " << QString::number(watch.wholeMedianMs, 'f', 1)
+            << " ms at the median, " << QString::number(watch.wholeLongestMs, 'f', 1) << " ms at most";
+        if (plainWholeMs > 0 && anchors > 0)
+            out << ", the plain demo's " << QString::number(plainWholeMs, 'f', 1) << " ms (ratio "
+                << QString::number(watch.wholeMedianMs / plainWholeMs, 'f', 1) << ")";
+        if (anchors == 10000 && (ratio == 1.0 || ratio == 2.0)) {
+            const double goal = ratio == 1.0 ? 30 : 60;
+            out << (watch.wholeMedianMs <= goal ? " (goal <= " : " (GOAL MISSED, <= ") << goal << " ms)";
+        }
         out << "\n";
         out.flush();
     }
@@ -801,7 +985,7 @@ bool measureMovingTags(QTextStream &out, bool onlyLarge)
 // other device pixel ratio, as laptops and office screens run; its lines as it prints them.
 bool measureMovingTagsAtRatios(QTextStream &out)
 {
-    for (const char *factor : {"2", "1.5"}) {
+    for (const char *factor : {"2", "1.5", "1.25"}) {
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(factor));
@@ -825,6 +1009,234 @@ bool measureMovingTagsAtRatios(QTextStream &out)
         }
     }
     return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// The user's hand on the plan of 10,000 anchors while the tags move: wheel notches, a menu, a
+// new floor plan
+
+// Wheel notches under a pointer that stays put, each timed from the event to the end of what it
+// brings (the scene's hand-over of its changes and the repaint), tags moving in between; the
+// most the process held in RAM meanwhile beyond what it held before (bytes).
+std::vector<double> wheelNotchesMs(GraphicsView &view, const QPointF &pointer, int notches, int delta, qint64 before,
+                                   qint64 *grewBytes)
+{
+    std::vector<double> took;
+    for (int notch = 0; notch < notches; ++notch) {
+        QTest::qWait(80);
+        QElapsedTimer timer;
+        timer.start();
+        QWheelEvent wheel(pointer, view.viewport()->mapToGlobal(pointer.toPoint()), QPoint(), QPoint(0, delta),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view.viewport(), &wheel);
+        QApplication::processEvents();
+        took.push_back(timer.nsecsElapsed() / 1e6);
+        *grewBytes = std::max(*grewBytes, processResidentBytes() - before);
+    }
+    return took;
+}
+
+// Notches in on the point under the pointer and out again, fitted first: the slowest of each
+// way, printed against the goal.
+void zoomUnderPointer(GraphicsView &view, const QPointF &pointer, const QString &what, QTextStream &out)
+{
+    constexpr int kNotches = 40;
+    view.onFit();
+    QTest::qWait(300);
+    const qint64 before = processResidentBytes();
+    qint64 grew = 0;
+    const std::vector<double> in = wheelNotchesMs(view, pointer, kNotches, 120, before, &grew);
+    const std::vector<double> outward = wheelNotchesMs(view, pointer, kNotches, -120, before, &grew);
+    const auto slowest = [](const std::vector<double> &steps) {
+        return std::max_element(steps.begin(), steps.end()) - steps.begin();
+    };
+    const double worst = std::max(in[size_t(slowest(in))], outward[size_t(slowest(outward))]);
+    const double grewMb = grew / 1e6;
+    out << "  " << what << ": " << kNotches << " notches in, slowest notch " << slowest(in) + 1 << " "
+        << QString::number(in[size_t(slowest(in))], 'f', 1) << " ms, median " << QString::number(median(in), 'f', 1)
+        << " ms; " << kNotches << " out, slowest notch " << slowest(outward) + 1 << " "
+        << QString::number(outward[size_t(slowest(outward))], 'f', 1) << " ms, median "
+        << QString::number(median(outward), 'f', 1) << " ms"
+        << (worst <= 50 ? " (goal <= 50 ms)" : " (GOAL MISSED, <= 50 ms)") << "; memory "
+        << (grew >= 0 ? "+" : "") << QString::number(grewMb, 'f', 0) << " MB at most"
+        << (grewMb <= 200 ? " (goal <= 200)" : " (GOAL MISSED, <= 200)") << "\n";
+    out.flush();
+}
+
+// The Help menu of the menu bar opened and closed 30 times 150 ms apart: what each open and
+// close costs the GUI thread beyond the same time without the menu, and the plan's repaints.
+void menuOpenedAndClosed(WindowImport &app, GraphicsView &view, QTextStream &out)
+{
+    constexpr int kCycles = 30;
+    constexpr int kApartMs = 150;
+    QMenuBar *bar = app.window().menuBar();
+    QAction *helpEntry = nullptr;
+    for (QAction *entry : bar->actions()) {
+        if (entry->menu() && QString(entry->text()).remove(QLatin1Char('&')) == QLatin1String("Help"))
+            helpEntry = entry;
+    }
+    if (!helpEntry || !bar->isVisible()) {
+        out << "  the menu bar shows no Help menu\n";
+        return;
+    }
+    QMenu *help = helpEntry->menu();
+    const QPoint at = bar->mapToGlobal(bar->actionGeometry(helpEntry).bottomLeft());
+    PaintTimes paints(view.viewport());
+    // The same time without the menu: what the moving tags cost meanwhile.
+    qint64 idleCpu = threadCpuNs();
+    const qint64 idleFrom = PostedEventWaits::nowNs();
+    QTest::qWait(2 * kCycles * kApartMs);
+    idleCpu = threadCpuNs() - idleCpu;
+    const qint64 idlePaints = paints.tookFromNs(idleFrom);
+    PostedEventWaits waits;
+    waits.start();
+    const qint64 menuFrom = PostedEventWaits::nowNs();
+    qint64 menuCpu = threadCpuNs();
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
+        help->popup(at);
+        QTest::qWait(kApartMs);
+        help->hide();
+        QTest::qWait(kApartMs);
+    }
+    menuCpu = threadCpuNs() - menuCpu;
+    waits.stop();
+    const qint64 menuPaints = paints.tookFromNs(menuFrom);
+    const double perCycleMs = (menuCpu - idleCpu) / 1e6 / kCycles;
+    out << "  the Help menu opened and closed " << kCycles << " times " << kApartMs
+        << " ms apart: the GUI thread worked " << QString::number(perCycleMs, 'f', 1)
+        << " ms more per open and close than without the menu"
+        << (perCycleMs <= 30 ? " (goal <= 30 ms)" : " (GOAL MISSED, <= 30 ms)") << ", the plan's repaints "
+        << QString::number((menuPaints - idlePaints) / 1e6 / kCycles, 'f', 1)
+        << " ms more per cycle; an event waited " << QString::number(waits.percentileNs(0.9) / 1e6, 'f', 1)
+        << " ms at the 90th percentile, " << QString::number(waits.longestNs() / 1e6, 'f', 1) << " ms at most\n";
+    out.flush();
+}
+
+// "New Floorplan" on the area shown, its file chosen: how soon the plan shows its picture once
+// the file is read, and how long an event waited meanwhile.
+void floorPlanAdded(WindowImport &app, GraphicsView &view, QTextStream &out)
+{
+    // A scanned hall's plan: a picture of 2400 x 1600 pixels.
+    const QDir dir(TestEnvironment::makeTempDir(QStringLiteral("planrender-picture")));
+    const QString path = dir.absoluteFilePath(QStringLiteral("Second floor.png"));
+    QImage picture(2400, 1600, QImage::Format_RGB32);
+    picture.fill(QColor(250, 246, 236));
+    {
+        QPainter lines(&picture);
+        lines.setPen(QPen(QColor(60, 60, 60), 6));
+        for (int x = 100; x < picture.width(); x += 300)
+            lines.drawLine(x, 100, x, picture.height() - 100);
+        for (int y = 100; y < picture.height(); y += 300)
+            lines.drawLine(100, y, picture.width() - 100, y);
+    }
+    if (!picture.save(path)) {
+        out << "  the floor plan's picture could not be written\n";
+        return;
+    }
+    QAction *add = app.window().findChild<QAction *>(QStringLiteral("action_append_floorplan"));
+    if (!add || !add->isEnabled()) {
+        out << "  \"New Floorplan\" is not offered\n";
+        return;
+    }
+    // The picture shows once an item of the plan's picture holds it and a repaint followed.
+    qint64 readyNs = -1;
+    const QMetaObject::Connection ready = QObject::connect(
+        ImageManager::getInstance(), &ImageManager::imageReady, &view,
+        [&readyNs](const QString &, ImageManager::ImageType type, const QImage &image, const QSize &) {
+            if (type == ImageManager::FullImage && !image.isNull() && image.width() == 2400)
+                readyNs = PostedEventWaits::nowNs();
+        });
+    PaintTimes paints(view.viewport());
+    ScriptedPrompts prompts;
+    prompts.answerOpenFile(path);
+    PostedEventWaits waits;
+    waits.start();
+    add->trigger();
+    // The file is read (behind its wait window) and the plan made current by now.
+    const qint64 readNs = PostedEventWaits::nowNs();
+    const bool shown = QTest::qWaitFor([&] {
+        if (readyNs < 0)
+            return false;
+        for (const PaintTimes::Paint &paint : qAsConst(paints.paints)) {
+            if (paint.startNs >= readyNs)
+                return true;
+        }
+        return false;
+    }, 30000);
+    QTest::qWait(200);
+    waits.stop();
+    QObject::disconnect(ready);
+    if (!shown) {
+        out << "  the new floor plan's picture never showed\n";
+        return;
+    }
+    qint64 shownNs = -1;
+    for (const PaintTimes::Paint &paint : qAsConst(paints.paints)) {
+        if (paint.startNs >= readyNs && shownNs < 0)
+            shownNs = paint.startNs + paint.tookNs;
+    }
+    const double fromReadMs = (shownNs - readNs) / 1e6;
+    out << "  a floor plan added (" << picture.width() << "x" << picture.height() << " PNG): shown "
+        << QString::number(fromReadMs, 'f', 1) << " ms after its file was read"
+        << (fromReadMs <= 100 ? " (goal <= 100 ms)" : " (GOAL MISSED, <= 100 ms)") << ", of which decoding until "
+        << QString::number((readyNs - readNs) / 1e6, 'f', 1) << " ms; an event waited "
+        << QString::number(waits.longestNs() / 1e6, 'f', 1) << " ms at most meanwhile\n";
+    out.flush();
+}
+
+// The anchors' rows of a plan that reaches 5 km: `count` within 20 m of a corner of the demo's
+// ground floor, and two more 5 km away on either side.
+QList<WindowImport::Row> clusterRows(int count)
+{
+    QList<WindowImport::Row> rows = WindowImport::anchorRows(count, QRect(1000, 1000, 20000, 20000));
+    for (int side = 0; side < 2; ++side) {
+        WindowImport::Row row = rows.constFirst();
+        row.insert(QStringLiteral("name"), QStringLiteral("Far %1").arg(side + 1));
+        row.insert(QStringLiteral("mac_address"), QStringLiteral("0AFA0000000%1").arg(side + 1));
+        row.insert(QStringLiteral("loc_x"), QString::number(side ? 5000000 : -5000000));
+        rows.append(row);
+    }
+    return rows;
+}
+
+bool measureUserHand(QTextStream &out)
+{
+    registerDocumentMetaTypes();
+    NetworkManager::GetInstance();
+    SimFixture sim;
+    if (!sim.start()) {
+        out << "the simulated server did not start\n";
+        return false;
+    }
+    const QString demo = sim.server().seedDemo();
+    out << "the user's hand, \"" << kGroundFloor << "\" fitted in the main window of " << kWindowPlanSize.width()
+        << "x" << kWindowPlanSize.height() << ratioLabel() << ", the demo's tags moving:\n";
+    const bool spread = withMovingDemo(sim, demo, WindowImport::anchorRows(10000), out,
+                                       [&](WindowImport &app, GraphicsView &view, Document *) {
+        zoomUnderPointer(view, view.viewport()->rect().center(), QStringLiteral("10,000 anchors spread, wheel on the middle"), out);
+        view.onFit();
+        QTest::qWait(500);
+        menuOpenedAndClosed(app, view, out);
+        floorPlanAdded(app, view, out);
+        return true;
+    });
+    if (!spread)
+        return false;
+    return withMovingDemo(sim, demo, clusterRows(10000), out, [&](WindowImport &, GraphicsView &view, Document *) {
+        // The pointer on the middle of the cluster, as the plan shows it fitted.
+        QPointF middle;
+        int counted = 0;
+        for (const GraphicsAnchorItem *marker : view.getScene()->graphicsAnchorGetAll()) {
+            if (marker->getName().startsWith(QLatin1String("Far ")))
+                continue;
+            middle += marker->scenePos();
+            ++counted;
+        }
+        view.onFit();
+        const QPointF pointer = view.viewportTransform().map(middle / qMax(1, counted));
+        zoomUnderPointer(view, pointer, QStringLiteral("10,000 anchors within 20 m of a plan of 5 km, wheel on them"), out);
+        return true;
+    });
 }
 
 
@@ -1107,6 +1519,8 @@ int main(int argc, char *argv[])
         && (!measureMovingTags(out, false) || !measureMovingTagsAtRatios(out)))
         return 1;
     if (chosen.contains(QStringLiteral("moving-large")) && !measureMovingTags(out, true))
+        return 1;
+    if ((chosen.isEmpty() || chosen.contains(QStringLiteral("hand"))) && !measureUserHand(out))
         return 1;
     if ((chosen.isEmpty() || chosen.contains(QStringLiteral("zoom"))) && !measureZoom(out))
         return 1;

@@ -16,7 +16,6 @@
 #include "graphics/graphicsscenemap.h"
 #include "graphics/graphicsview.h"
 #include "graphics/markerimage.h"
-#include "graphics/paintrecord.h"
 #include "sync/lsb.h"
 #include "views/nodesviewmodel.h"
 
@@ -25,7 +24,6 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QMimeData>
 #include <QRegularExpression>
-#include <QScopedValueRollback>
 #include <QTextDocument>
 #include <QPainter>
 #include <QPaintEngine>
@@ -44,6 +42,7 @@ const QString kBridge = QStringLiteral("BRIDGE");
 const QString kLocked = QStringLiteral("locked");
 const QString kBlocked = QStringLiteral("blocked");
 const QString kHidden = QStringLiteral("hidden");
+const QString kDebugInfo = QStringLiteral("debug_info");
 const QString kNeighbor = QStringLiteral("neighbor");
 const QString kBoss = QStringLiteral("boss");
 const QString kAngle = QStringLiteral("angle");
@@ -164,8 +163,6 @@ void drawParamsText(QPainter *painter, const QRectF &rect, Qt::Alignment alignme
                     double pointSize)
 {
     painter->setFont(paramsFont(pointSize));
-    if (PaintRecord::noteText(painter, rect, alignment | Qt::AlignTop, text))
-        return;
     // Other devices (printing) lay text out for their own resolution.
     if (!painter->paintEngine() || painter->paintEngine()->type() != QPaintEngine::Raster) {
         painter->drawText(rect, alignment | Qt::AlignTop, text);
@@ -180,6 +177,14 @@ void drawParamsText(QPainter *painter, const QRectF &rect, Qt::Alignment alignme
     painter->drawStaticText(QPointF(x, rect.top()), prepared.text);
 }
 
+// The 13 x 13 unlock image, read once for all markers.
+const QImage &unlockImage()
+{
+    static const QImage image =
+        QImage(kUnlockImagePath).scaled(kUnlockImageSize, kUnlockImageSize, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    return image;
+}
+
 QPen sectorPen(const QColor &fill)
 {
     return QPen(QBrush(GraphicsNodeItem::outlineColor(fill)), 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
@@ -192,6 +197,7 @@ std::atomic<int> GraphicsAnchorItem::s_viewMode{GraphicsAnchorItem::NORMAL};
 
 GraphicsAnchorItem::GraphicsAnchorItem(GraphicsSceneMap *map, Anchor *anchor)
     : GraphicsNodeItem(map, anchor)
+    , m_anchor(anchor)
 {
     setZValue(ZValue::Anchor);
     // Ticks only while debug data shows (see updateGeometry): thousands of markers each with a
@@ -216,7 +222,7 @@ GraphicsAnchorItem::~GraphicsAnchorItem()
 
 Anchor *GraphicsAnchorItem::getAnchorData() const
 {
-    return dynamic_cast<Anchor *>(m_data);
+    return m_anchor;
 }
 
 QString GraphicsAnchorItem::getUID() const
@@ -300,32 +306,12 @@ void GraphicsAnchorItem::followAnchor(Anchor *anchor)
 
 void GraphicsAnchorItem::followNotice()
 {
-    Anchor *anchor = getAnchorData();
-    if (!anchor)
+    if (!getAnchorData())
         return;
-    // A move, a new extent and a new label announce themselves to the scene; the record
-    // tells whether the marker's own drawing changed.
-    const bool drawsAsShown = m_keepsDrawing && !m_drawn.isEmpty() && recordDrawing(m_drawnWith, *m_drawnOption) == m_drawn;
-    m_keepsDrawing = true;
-    if (!drawsAsShown) {
-        refresh();
-        updateGraphicsItem();
-        return;
-    }
-    followAnchor(anchor);
-    const QScopedValueRollback<bool> unchanged(m_drawingUnchanged, true);
+    // What the marker draws is read at its paint: it is repainted whatever the notice changed,
+    // which costs a repaint of its place.
+    refresh();
     updateGraphicsItem();
-}
-
-QByteArray GraphicsAnchorItem::recordDrawing(const QTransform &world, const QStyleOptionGraphicsItem &option)
-{
-    const QScopedValueRollback<bool> recording(m_recording, true);
-    PaintRecord record;
-    QPainter painter(&record);
-    painter.setWorldTransform(world);
-    paintMarker(&painter, &option);
-    painter.end();
-    return record.bytes();
 }
 
 void GraphicsAnchorItem::updateGeometry()
@@ -441,33 +427,12 @@ QColor GraphicsAnchorItem::getColor(int lqi)
 
 QImage GraphicsAnchorItem::getUnlockImage() const
 {
-    static QImage image;
-    if (image.isNull()) {
-        image = QImage(kUnlockImagePath)
-                    .scaled(kUnlockImageSize, kUnlockImageSize, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    }
-    return image;
+    return unlockImage();
 }
 
 void GraphicsAnchorItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *)
 {
     paintMarker(painter, option);
-    if (m_recording || !option)
-        return;
-    // A node of a project on the server is reported by the stream from the start.
-    if (!m_keepsDrawing) {
-        const Anchor *anchor = getAnchorData();
-        const Document *document = DocumentsManager::Instance()->getCurrentDocument();
-        m_keepsDrawing = anchor && anchor->getChildNode() && document && document->isConnected();
-    }
-    if (m_keepsDrawing) {
-        m_drawnWith = painter->worldTransform();
-        if (!m_drawnOption)
-            m_drawnOption = std::make_unique<QStyleOptionGraphicsItem>(*option);
-        else
-            *m_drawnOption = *option;
-        m_drawn = recordDrawing(m_drawnWith, *m_drawnOption);
-    }
 }
 
 void GraphicsAnchorItem::paintMarker(QPainter *painter, const QStyleOptionGraphicsItem *option)
@@ -476,80 +441,236 @@ void GraphicsAnchorItem::paintMarker(QPainter *painter, const QStyleOptionGraphi
     if (!anchor)
         return;
     painter->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    const Look look = lookForPaint(option && (option->state & QStyle::State_Selected));
+    if (hasUnderlay()) {
+        // The sectors and the debug circle fade with the marker in the hop map.
+        const qreal opacity = painter->opacity();
+        if (look.dimmed)
+            painter->setOpacity(opacity * 0.2);
+        drawUnderlay(painter, option, GetViewMode() == NEIGHBORS ? readSectors(anchor) : Sectors());
+        painter->setOpacity(opacity);
+    } else {
+        m_underlay = QImage();
+    }
+    drawLook(painter, look);
+}
 
-    // The long press that sets "hidden" freezes the debug display at its last state.
-    if (!anchor->getBool(kHidden))
-        calcDebugInfo(anchor);
-    updateGeometry();
-
+GraphicsAnchorItem::LookContext GraphicsAnchorItem::lookContext()
+{
+    LookContext context;
     const Document *document = DocumentsManager::Instance()->getCurrentDocument();
+    context.fromFile = !document || document->isLoadFromFile();
     const TDOAModel *tdoa = document ? document->getTDOAModel() : nullptr;
-    const int lsbVersion = tdoa ? tdoa->getLSBVersion() : 1;
+    context.lsbVersion = tdoa ? tdoa->getLSBVersion() : 1;
+    context.mode = s_viewMode.load();
+    return context;
+}
 
+GraphicsAnchorItem::Look GraphicsAnchorItem::lookForPaint(bool selected)
+{
+    return lookForPaint(selected, lookContext());
+}
+
+GraphicsAnchorItem::Look GraphicsAnchorItem::lookForPaint(bool selected, const LookContext &context)
+{
+    Look look;
+    Anchor *anchor = getAnchorData();
+    if (!anchor)
+        return look;
+    // The debug data, read where there is some; the long press that sets "hidden" freezes it
+    // at its last state. The extent follows it (and the neighbour data, which the neighbours
+    // view reads at each paint).
+    const bool debugWas = isDebugVisible();
+    if ((debugWas || anchor->contains(kDebugInfo)) && !anchor->getBool(kHidden))
+        calcDebugInfo(anchor);
+    if (debugWas != isDebugVisible() || context.mode == NEIGHBORS)
+        updateGeometry();
+
+    // Each of these is read once: a plan of thousands of markers reads them at every repaint.
+    const DataNode *node = anchor->getChildNode();
     const bool bridge = anchor->getString(kType) == kBridge;
-    const bool inactive = isInactive(document, anchor);
-    const bool wrongBridge = bridge && isWrongBridge(document, anchor);
+    const bool inactive = !context.fromFile && anchor->isInactive();
+    bool wrongBridge = false;
+    if (bridge && !context.fromFile && node) {
+        const QString parent = node->getString(kParentMac).toUpper();
+        wrongBridge = !parent.isEmpty() && parent != node->getMac();
+    }
     int role = 0;
     int slot = kNone;
     configuredSync(anchor, &role, &slot);
-    const bool selected = option && (option->state & QStyle::State_Selected);
+    const bool router = node && node->getParameters()->isRouter();
 
-    const int mode = s_viewMode.load();
-    bool dimmed = false;
-    int hop = kNone;
-    // The sectors are drawn with the debug circle, below; nothing lies between them.
-    Sectors sectors;
-    if (mode == NEIGHBORS) {
-        sectors = readSectors(anchor);
-    } else if (mode == HOP_MAP) {
+    if (context.mode == HOP_MAP) {
         bool lit = selected;
-        if (!lit && lsbVersion != 1)
+        if (!lit && context.lsbVersion != 1)
             lit = role != 0;
-        else if (!lit) {
-            const DataNode *node = anchor->getChildNode();
-            lit = node && node->getParameters()->isRouter();
-        }
-        dimmed = !lit;
-        hop = nodeParameter(anchor, kSfInfo).value(kSyncHop, kNone).toInt();
+        else if (!lit)
+            lit = router;
+        look.dimmed = !lit;
+        look.hop = nodeParameter(anchor, kSfInfo).value(kSyncHop, kNone).toInt();
+        look.hopColour = bridge ? QColor(Qt::white).rgba() : QColor(Qt::black).rgba();
     }
 
-    const QColor fill = fillColor(bridge, role != 0, selected);
-    const QColor text = bridge ? QColor(Qt::white) : QColor(Qt::black);
     const bool alarm = inactive || wrongBridge;
-    const double penWidth = selected ? 3 : (alarm ? 2 : 1);
-    painter->setPen(QPen(QBrush(alarm ? QColor(Qt::red) : QColor(Qt::black)), penWidth, Qt::SolidLine,
-                         Qt::SquareCap, Qt::BevelJoin));
-    if (dimmed)
-        painter->setOpacity(0.2);
-    painter->setBrush(QBrush(fill, Qt::SolidPattern));
-
-    drawUnderlay(painter, option, sectors);
-    const double r = getRadius();
-    if (wrongBridge) {
-        paintHexagon(painter, 1.1 * r);
-    } else {
-        // Dimmed discs stay shapes: an image faded as a whole would lighten the outline
-        // where it lies over the fill.
-        MarkerImage::Look look;
-        look.pen = painter->pen();
-        look.fill = fill;
-        look.radius = r;
-        if (painter->opacity() < 1 || !MarkerImage::draw(painter, look))
-            paintCircle(painter, r);
+    look.fill = fillColor(bridge, role != 0, selected).rgba();
+    look.outline = alarm ? QColor(Qt::red).rgba() : QColor(Qt::black).rgba();
+    look.penWidth = selected ? 3 : (alarm ? 2 : 1);
+    look.radius = getRadius();
+    look.hexagon = wrongBridge;
+    look.router = router;
+    if (role >= 0 && role <= 2) {
+        const int state = syncState(node, role, slot);
+        static const QChar kLetters[] = {QLatin1Char('-'), QLatin1Char('D'), QLatin1Char('M')};
+        look.role = role == 0 && state != 0 ? QLatin1Char('S') : kLetters[role];
+        look.roleColour = (state == 0 ? QColor(Qt::darkGray) : (state == 1 ? QColor(Qt::red) : m_paramsColor)).rgba();
+        if (context.lsbVersion >= 2 && slot >= 0 && slot <= 254)
+            look.slot = slot;
     }
+    look.unlock = context.mode == NORMAL && !anchor->getBool(kLocked) && !anchor->getBool(kBlocked);
+    look.warning = inactive;
+    return look;
+}
 
-    drawParams(painter, anchor, lsbVersion);
-    if (mode == HOP_MAP && hop < kNone)
-        drawHopValue(painter, hop, QPen(text));
+bool GraphicsAnchorItem::Look::operator==(const Look &other) const
+{
+    return fill == other.fill && outline == other.outline && penWidth == other.penWidth && radius == other.radius
+           && hexagon == other.hexagon && dimmed == other.dimmed && router == other.router && role == other.role
+           && roleColour == other.roleColour && slot == other.slot && hop == other.hop && hopColour == other.hopColour
+           && unlock == other.unlock && warning == other.warning;
+}
 
-    if (mode == NORMAL && !anchor->getBool(kLocked) && !anchor->getBool(kBlocked)) {
-        const QImage unlock = getUnlockImage();
+bool GraphicsAnchorItem::hasUnderlay() const
+{
+    return isDebugVisible() || (GetViewMode() == NEIGHBORS && readSectors(getAnchorData()).shown);
+}
+
+void GraphicsAnchorItem::paintLook(QPainter *painter, const Look &look)
+{
+    const double r = look.radius;
+    if (look.dimmed)
+        painter->setOpacity(painter->opacity() * 0.2);
+    painter->setPen(QPen(QBrush(QColor::fromRgba(look.outline)), look.penWidth, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    painter->setBrush(QBrush(QColor::fromRgba(look.fill), Qt::SolidPattern));
+    if (look.hexagon) {
+        painter->drawPolygon(hexagon(1.1 * r), Qt::OddEvenFill);
+    } else {
+        painter->drawEllipse(QRectF(-r, -r, 2 * r, 2 * r));
+    }
+    drawParams(painter, look);
+    if (look.hop < kNone) {
+        painter->setPen(QColor::fromRgba(look.hopColour));
+        painter->drawText(QRectF(-r, -r, 2 * r, 2 * r), Qt::AlignHCenter | Qt::AlignVCenter, QString::number(look.hop));
+    }
+    if (look.unlock) {
+        const QImage &unlock = unlockImage();
         painter->drawImage(QPoint(int(-1.7 * r), int(1.7 * r - unlock.height())), unlock);
     }
-    if (inactive) {
+    if (look.warning) {
         const double side = 2 * r / 1.5;
         painter->drawImage(QRectF(-side / 2, -side / 2, side, side), getWarnImage());
     }
+}
+
+namespace {
+
+// A look's picture as drawn for a device: its scale (device pixels per item unit), render
+// hints and resolution (a font sized in points takes its pixels from it).
+struct LookPicture
+{
+    GraphicsAnchorItem::Look look;
+    double scale = 1;
+    int hints = 0;
+    int dpi = 96;
+    bool operator==(const LookPicture &other) const
+    {
+        return scale == other.scale && hints == other.hints && dpi == other.dpi && look == other.look;
+    }
+};
+
+uint qHash(const LookPicture &key, uint seed = 0)
+{
+    QtPrivate::QHashCombine combine;
+    seed = combine(seed, key.look);
+    seed = combine(seed, key.scale);
+    seed = combine(seed, key.dpi);
+    return combine(seed, key.hints);
+}
+
+// Pictures kept at most; the cache starts afresh beyond it.
+constexpr int kMostLookPictures = 2048;
+
+} // namespace
+
+uint qHash(const GraphicsAnchorItem::Look &look, uint seed)
+{
+    QtPrivate::QHashCombine combine;
+    seed = combine(seed, look.fill);
+    seed = combine(seed, look.outline);
+    seed = combine(seed, look.roleColour);
+    seed = combine(seed, look.role.unicode());
+    seed = combine(seed, look.slot);
+    seed = combine(seed, look.hop);
+    seed = combine(seed, look.radius);
+    seed = combine(seed, look.penWidth);
+    return combine(seed, int(look.router) | int(look.unlock) << 1 | int(look.warning) << 2 | int(look.dimmed) << 3
+                             | int(look.hexagon) << 4);
+}
+
+void GraphicsAnchorItem::drawLook(QPainter *painter, const Look &look)
+{
+    if (!MarkerImage::isImageable(painter)) {
+        paintLook(painter, look);
+        return;
+    }
+    const QPointF centre = painter->deviceTransform().map(QPointF(0, 0));
+    drawLookAt(painter, look, QPoint(qRound(centre.x()), qRound(centre.y())));
+}
+
+void GraphicsAnchorItem::drawLookAt(QPainter *painter, const Look &look, const QPoint &deviceCentre)
+{
+    // A look's picture: the pixels drawn, from where the centre lies.
+    struct Picture
+    {
+        QImage pixels;
+        QPoint fromCentre;
+    };
+    static QHash<LookPicture, Picture> pictures;
+    LookPicture key;
+    key.look = look;
+    key.scale = painter->deviceTransform().m11();
+    key.hints = int(painter->renderHints());
+    key.dpi = painter->device()->logicalDpiY();
+    auto found = pictures.constFind(key);
+    if (found == pictures.constEnd()) {
+        if (pictures.size() >= kMostLookPictures)
+            pictures.clear();
+        // Device pixels from the centre to the picture's edge: the sync parameters' square (the
+        // widest part), a hexagon's corners, the outline and its smoothing.
+        const int half = int(std::ceil((1.7 * look.radius + look.penWidth) * key.scale)) + 2;
+        QImage picture(2 * half, 2 * half, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        const int dotsPerMetre = qRound(key.dpi / 0.0254);
+        picture.setDotsPerMeterX(dotsPerMetre);
+        picture.setDotsPerMeterY(dotsPerMetre);
+        QPainter shapes(&picture);
+        shapes.setRenderHints(painter->renderHints());
+        shapes.translate(half, half);
+        shapes.scale(key.scale, key.scale);
+        paintLook(&shapes, look);
+        shapes.end();
+        // Only what was drawn is kept: every marker blits it at every repaint.
+        QRect drawn;
+        for (int y = 0; y < picture.height(); ++y) {
+            const auto *row = reinterpret_cast<const QRgb *>(picture.constScanLine(y));
+            for (int x = 0; x < picture.width(); ++x) {
+                if (qAlpha(row[x]) != 0)
+                    drawn |= QRect(x, y, 1, 1);
+            }
+        }
+        found = pictures.insert(key, {picture.copy(drawn), drawn.topLeft() - QPoint(half, half)});
+    }
+    if (!found->pixels.isNull())
+        MarkerImage::blit(painter, found->pixels, QPointF(deviceCentre + found->fromCentre));
 }
 
 bool GraphicsAnchorItem::Sectors::operator==(const Sectors &other) const
@@ -708,7 +829,11 @@ void GraphicsAnchorItem::drawArrow(QPainter *painter, int angle, bool outward)
 
 int GraphicsAnchorItem::syncState(Anchor *anchor, int role, int slot) const
 {
-    const DataNode *node = anchor->getChildNode();
+    return syncState(anchor->getChildNode(), role, slot);
+}
+
+int GraphicsAnchorItem::syncState(const DataNode *node, int role, int slot)
+{
     if (!node)
         return 0;
     const NodeParameters *parameters = node->getParameters();
@@ -739,48 +864,20 @@ int GraphicsAnchorItem::syncState(Anchor *anchor, int role, int slot) const
     return slot < sf.value(kBcs, 0).toInt() ? 2 : 1;
 }
 
-void GraphicsAnchorItem::drawParams(QPainter *painter, Anchor *anchor, int lsbVersion)
+void GraphicsAnchorItem::drawParams(QPainter *painter, const Look &look)
 {
-    int role = 0;
-    int slot = kNone;
-    configuredSync(anchor, &role, &slot);
-    const DataNode *node = anchor->getChildNode();
-    const bool router = node && node->getParameters()->isRouter();
-    const int state = syncState(anchor, role, slot);
-
-    const double r = getRadius();
-    const QRectF rect = calcParamRect();
-    if (router) {
+    const double r = look.radius;
+    const QRectF rect(-1.7 * r, -1.7 * r, 3.4 * r, 3.4 * r);
+    if (look.router) {
         painter->setPen(m_paramsColor);
         drawParamsText(painter, rect, Qt::AlignRight, QStringLiteral("R"), r / 1.5);
     }
-
-    QString letter;
-    switch (role) {
-    case 0:
-        letter = state == 0 ? QStringLiteral("-") : QStringLiteral("S");
-        break;
-    case 1:
-        letter = QStringLiteral("D");
-        break;
-    case 2:
-        letter = QStringLiteral("M");
-        break;
-    default:
+    if (look.role.isNull())
         return;
-    }
-    const QColor pen = state == 0 ? QColor(Qt::darkGray) : (state == 1 ? QColor(Qt::red) : m_paramsColor);
-    painter->setPen(pen);
-    drawParamsText(painter, rect, Qt::AlignLeft, letter, r / 1.5);
-    if (lsbVersion >= 2 && slot >= 0 && slot <= 254)
-        drawParamsText(painter, rect, Qt::AlignHCenter, QString::number(slot), slot <= 99 ? r * 0.5 : r / 2.5);
-}
-
-void GraphicsAnchorItem::drawHopValue(QPainter *painter, int hop, const QPen &pen)
-{
-    const double r = getRadius();
-    painter->setPen(pen);
-    painter->drawText(QRectF(-r, -r, 2 * r, 2 * r), Qt::AlignHCenter | Qt::AlignVCenter, QString::number(hop));
+    painter->setPen(QColor::fromRgba(look.roleColour));
+    drawParamsText(painter, rect, Qt::AlignLeft, QString(look.role), r / 1.5);
+    if (look.slot >= 0)
+        drawParamsText(painter, rect, Qt::AlignHCenter, QString::number(look.slot), look.slot <= 99 ? r * 0.5 : r / 2.5);
 }
 
 QString GraphicsAnchorItem::getLabelText() const

@@ -6,13 +6,13 @@
 #include <QColor>
 #include <QImage>
 #include <QList>
+#include <QRgb>
 #include <QTimer>
-#include <QTransform>
 
 #include <atomic>
-#include <memory>
 
 class Anchor;
+class DataNode;
 class Document;
 class GraphicsConnectorItem;
 class QMimeData;
@@ -78,7 +78,57 @@ protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
 
 public:
+    // The underlay (neighbour sectors, debug circle), then the marker's look.
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+
+    // Everything the marker's disc, sync parameters and icons depend on, read from the anchor,
+    // its node and the document as they are: two markers of one look draw the same pixels
+    // around their centres.
+    struct Look
+    {
+        QRgb fill = 0;
+        QRgb outline = 0;
+        double penWidth = 1;
+        double radius = 10;
+        // A hexagon for a bridge whose node reports a foreign parent, else a disc.
+        bool hexagon = false;
+        // Unlit in the hop map: drawn at a fifth of its opacity.
+        bool dimmed = false;
+        bool router = false;
+        // The sync role's letter ("-", "S", "D", "M"), in its colour; none for a role that is
+        // none of them.
+        QChar role;
+        QRgb roleColour = 0;
+        // The configured slot, shown under location service 2 and later; -1 for none.
+        int slot = -1;
+        // The sync hop count of the hop map; 255 for none.
+        int hop = 255;
+        QRgb hopColour = 0;
+        bool unlock = false;
+        bool warning = false;
+        bool operator==(const Look &other) const;
+    };
+    // What every marker's look reads of the document and the view mode, once for a repaint.
+    struct LookContext
+    {
+        bool fromFile = true;
+        int lsbVersion = 1;
+        int mode = NORMAL;
+    };
+    static LookContext lookContext();
+    // The marker's look now, selected or not as a repaint's option says; brings what it reads
+    // at each paint up to date first (the debug data, and the extent that follows it).
+    Look lookForPaint(bool selected);
+    Look lookForPaint(bool selected, const LookContext &context);
+    // Draws a look centred on the painter's origin: on a raster device without rotation or
+    // shear from one picture per look and device scale (so that its centre lands on a pixel
+    // corner), as shapes elsewhere (printing, exports, records).
+    static void drawLook(QPainter *painter, const Look &look);
+    // The same with the centre on the given device pixel corner, as drawLook puts it.
+    static void drawLookAt(QPainter *painter, const Look &look, const QPoint &deviceCentre);
+    // Whether something lies under the marker (neighbour sectors or a debug circle), which
+    // paint draws before the look.
+    bool hasUnderlay() const;
     // Lines of name and MAC (by "show_anchor_name" and "show_anchor_mac"), the LQI texts in
     // the neighbours view, and "[LQI: v, Idle: t]" while debug data is shown.
     QString getLabelText() const override;
@@ -88,9 +138,7 @@ public:
     // Recomputes the debug data, unless the anchor's "hidden" is set.
     void refresh() override;
     // After a notice of the anchor (an edit, the stream's report of its node): the marker
-    // follows it, and asks for a repaint only when it would draw otherwise than it did last.
-    // The stream repeats a node's state every few seconds, and a repaint of a marker among
-    // thousands of piled ones redraws all of them there.
+    // follows it and is repainted.
     void followNotice();
 
     // How long the anchor's node has been silent, for an inactive anchor of a server
@@ -193,10 +241,10 @@ protected:
     // One arrow at angle degrees (adding to the painter's rotation), outward or inward.
     void drawArrow(QPainter *painter, int angle, bool outward);
     // Router mark, role letter and (location service 2 and later) slot number.
-    void drawParams(QPainter *painter, Anchor *anchor, int lsbVersion);
-    void drawHopValue(QPainter *painter, int hop, const QPen &pen);
+    static void drawParams(QPainter *painter, const Look &look);
     // 0 no superframe information, 1 configuration and node disagree, 2 they agree.
     int syncState(Anchor *anchor, int role, int slot) const;
+    static int syncState(const DataNode *node, int role, int slot);
 
 private:
     // The sectors, then the debug circle: what lies under the marker. On a raster device
@@ -210,29 +258,20 @@ private:
     // The debug data and the extent, as paint reads them.
     void followAnchor(Anchor *anchor);
     void paintMarker(QPainter *painter, const QStyleOptionGraphicsItem *option);
-    // What paintMarker draws now, with this transform and option.
-    QByteArray recordDrawing(const QTransform &world, const QStyleOptionGraphicsItem &option);
+    // The look's shapes, texts and icons in item coordinates, on any device.
+    static void paintLook(QPainter *painter, const Look &look);
 
     // The MAC of the node a drop of this payload associates; empty when it names none.
     QString droppedNodeMac(const QMimeData *data) const;
 
+    // The anchor shown, the data item of the base as what it is.
+    Anchor *m_anchor = nullptr;
     QList<GraphicsConnectorItem *> m_edges;
     QTimer m_debugTimer;
     // Child of the item; exists from a press until its release.
     QTimer *m_pressTimer = nullptr;
     // What boundingRect shows: the wide rectangle of the LQI circle.
     bool m_wide = false;
-
-    // Each paint of a marker the stream reports (an anchor with a node, in a project on the
-    // server) or a notice has reached keeps a record of what it drew, with the transform and
-    // option it was drawn with; other markers pay nothing. The record is drawn on a device of
-    // its own, which takes the shapes where a screen takes the markers' kept images: both
-    // read the same state.
-    bool m_keepsDrawing = false;
-    bool m_recording = false;
-    QByteArray m_drawn;
-    QTransform m_drawnWith;
-    std::unique_ptr<QStyleOptionGraphicsItem> m_drawnOption;
 
     // The underlay image and what it was drawn for.
     struct Underlay
@@ -249,3 +288,5 @@ private:
 
     static std::atomic<int> s_viewMode;
 };
+
+uint qHash(const GraphicsAnchorItem::Look &look, uint seed = 0);

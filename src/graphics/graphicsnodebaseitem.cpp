@@ -3,7 +3,6 @@
 #include "graphics/graphicsnodelabel.h"
 #include "graphics/graphicsscene.h"
 #include "graphics/itemtype.h"
-#include "graphics/markerdrag.h"
 
 #include <QCursor>
 #include <QPainter>
@@ -72,13 +71,9 @@ QString GraphicsNodeBaseItem::getToolTip() const
 void GraphicsNodeBaseItem::updateGraphicsItem()
 {
     // What the marker shows may change without input on the plan (the stream, a model's
-    // notice): the views' kept pictures are drawn anew where it was and where it is.
-    const bool still = !m_drawingUnchanged && !GraphicsScene::isMovingItem(this);
-    if (still)
-        GraphicsScene::stillItemChanged(this);
+    // notice): it is repainted, with its label.
+    update();
     updateLabel(getLabelText());
-    if (still)
-        GraphicsScene::stillItemChanged(this);
     GraphicsScene *owner = graphicsScene(this);
     if (owner)
         owner->toolTipsChanged();
@@ -101,31 +96,36 @@ void GraphicsNodeBaseItem::bringToolTipUpToDate()
 QVariant GraphicsNodeBaseItem::itemChange(GraphicsItemChange change, const QVariant &value)
 {
     switch (change) {
-    case ItemPositionChange:
-        if (!GraphicsScene::isMovingItem(this))
-            GraphicsScene::stillItemChanged(this);
-        else if (MarkerDrag::isDragged(this))
-            GraphicsScene::movingItemWillChange(this);
-        break;
     case ItemPositionHasChanged:
-        if (!GraphicsScene::isMovingItem(this))
-            GraphicsScene::stillItemChanged(this);
+        if (m_label)
+            m_label->markerMoved();
+        GraphicsScene::labelsChanged(this);
         if (GraphicsScene *scene = graphicsScene(this))
             emit positionChanged(getUID(), scene->mapToModel(value.toPointF()));
+        break;
+    case ItemTransformHasChanged:
+        GraphicsScene::labelsChanged(this);
         break;
     case ItemSelectedHasChanged:
         setRadiusType(value.toBool() ? RadiusHighlight : RadiusNormal);
         if (GraphicsScene *scene = graphicsScene(this))
             emit scene->RegroupNodes();
         updateGraphicsItem();
+        GraphicsScene::labelsChanged(this);
+        break;
+    case ItemSceneChange:
+        // The scene it leaves chooses its labels anew without this one.
+        GraphicsScene::labelsChanged(this);
         break;
     case ItemSceneHasChanged:
         if (const GraphicsScene *scene = graphicsScene(this))
             setMarkerScale(scene->markerScale());
         updateGraphicsItem();
+        GraphicsScene::labelsChanged(this);
         break;
     case ItemVisibleHasChanged:
         updateGraphicsItem();
+        GraphicsScene::labelsChanged(this);
         break;
     default:
         break;
@@ -173,6 +173,11 @@ void GraphicsNodeBaseItem::paintCircle(QPainter *painter, double r)
 
 void GraphicsNodeBaseItem::paintHexagon(QPainter *painter, double r)
 {
+    painter->drawPolygon(hexagon(r), Qt::OddEvenFill);
+}
+
+QPolygonF GraphicsNodeBaseItem::hexagon(double r)
+{
     // The rounded constant keeps the corners exactly where markers have always had them.
     constexpr double kPi = 3.1416;
     QPolygonF corners;
@@ -181,7 +186,7 @@ void GraphicsNodeBaseItem::paintHexagon(QPainter *painter, double r)
         const double angle = k * (2 * kPi / 6);
         corners << QPointF(r * std::cos(angle), r * std::sin(angle));
     }
-    painter->drawPolygon(corners, Qt::OddEvenFill);
+    return corners;
 }
 
 QString GraphicsNodeBaseItem::getLabelText() const
@@ -199,12 +204,7 @@ void GraphicsNodeBaseItem::updateLabel(const QString &text)
     }
     GraphicsNodeLabel *label = m_label;
     m_label = nullptr;
-    // A tag's label goes as the tag hides (into a group marker): a change of the moving part.
-    GraphicsScene *owner = label ? graphicsScene(this) : nullptr;
-    if (owner && GraphicsScene::isMovingItem(this))
-        owner->deleteMovingItem(label);
-    else
-        delete label;
+    delete label;
 }
 
 bool GraphicsNodeBaseItem::hasMarkerScale(double factor) const
@@ -225,6 +225,8 @@ void GraphicsNodeBaseItem::setRadiusType(eRadiusType type)
         return;
     prepareGeometryChange();
     m_radiusType = type;
+    // A highlighted marker's label is kept first where labels crowd.
+    GraphicsScene::labelsChanged(this);
 }
 
 QString GraphicsNodeBaseItem::tooltipRow(const QString &label, const QString &value)

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QList>
 #include <QPointF>
+#include <QPolygonF>
 #include <QString>
 
 class GraphicsNodeLabel;
@@ -73,6 +74,7 @@ protected:
     virtual void paintCircle(QPainter *painter, double r);
     // A regular hexagon of corner radius r, its first corner on the x axis.
     virtual void paintHexagon(QPainter *painter, double r);
+    static QPolygonF hexagon(double r);
 
 public:
     // The text of the label under the marker; empty (no label) here.
@@ -116,9 +118,6 @@ protected:
     // visibility and scene changes: showing thousands of them at once would read the scene
     // once per marker. Their tool tip is rebuilt when the pointer enters them instead.
     bool m_deferToolTip = false;
-    // Set while a marker follows a notice that leaves what it draws as it was: label and tool
-    // tip follow, and no repaint is asked for the marker (a new label asks for its own).
-    bool m_drawingUnchanged = false;
 
 private:
     eRadiusType m_radiusType = RadiusNormal;

@@ -7,7 +7,6 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -19,7 +18,6 @@
 #include <QTextLayout>
 #include <QTransform>
 
-#include <cmath>
 
 QPen GraphicsNodeLabel::m_pen(QBrush(Qt::darkGray), 1.0, Qt::SolidLine);
 QBrush GraphicsNodeLabel::m_brush(QColor(255, 255, 255, 200), Qt::SolidPattern);
@@ -61,37 +59,12 @@ bool breaksOnlyAtLineFeeds(const QString &text)
     return true;
 }
 
-// The labels holding a picture, the most recently painted first, and the bytes they hold.
-struct Pictures
+// The count the labels' making and changes are ordered by.
+quint64 nextChange()
 {
-    GraphicsNodeLabel *newest = nullptr;
-    GraphicsNodeLabel *oldest = nullptr;
-    qint64 bytes = 0;
-    qint64 budget = GraphicsNodeLabel::kPicturesBudget;
-    // Within a view's repaint: the pictures it may make still.
-    bool repainting = false;
-    int toMake = 0;
-};
-
-Pictures &pictures()
-{
-    static Pictures all;
-    return all;
+    static quint64 count = 0;
+    return ++count;
 }
-
-// Milliseconds of a clock that runs for the whole process.
-qint64 nowMs()
-{
-    static const QElapsedTimer clock = [] {
-        QElapsedTimer started;
-        started.start();
-        return started;
-    }();
-    return clock.elapsed();
-}
-
-// Pictures looked at from the least recently painted one for room to give a new one.
-constexpr int kEvictLookahead = 64;
 
 } // namespace
 
@@ -102,11 +75,26 @@ GraphicsNodeLabel::GraphicsNodeLabel(QGraphicsObject *parent)
     const auto *track = dynamic_cast<const GraphicsTrackItem *>(parent);
     m_placedLow = !(track && track->isStationary());
     setAcceptHoverEvents(false);
+    m_madeAt = nextChange();
+    GraphicsScene::labelsChanged(this);
 }
 
 GraphicsNodeLabel::~GraphicsNodeLabel()
 {
-    dropPicture();
+    GraphicsScene::labelsChanged(this);
+}
+
+void GraphicsNodeLabel::setThinned(bool thinned)
+{
+    if (thinned == m_thinned)
+        return;
+    m_thinned = thinned;
+    setVisible(!thinned);
+}
+
+void GraphicsNodeLabel::markerMoved()
+{
+    m_changedAt = nextChange();
 }
 
 QString GraphicsNodeLabel::toPlainText() const
@@ -138,11 +126,17 @@ void GraphicsNodeLabel::setText(const QString &text, bool bold)
 {
     if (m_text == text && m_bold == bold)
         return;
+    const bool textChanged = m_text != text;
     m_bold = bold;
     QFont labelFont;
     if (bold)
         labelFont.setWeight(QFont::Bold);
+    // Bold only marks the marker's selection: the label's turn among crowded labels follows
+    // the selection itself, not its having been made bold or plain again.
+    const quint64 changedAt = m_changedAt;
     showText(text, labelFont);
+    if (!textChanged)
+        m_changedAt = changedAt;
     const double y = !m_placedLow ? 10.0 : (bold ? 22.0 : 20.0);
     setTransform(QTransform::fromTranslate(-0.5 * m_bounds.width(), y));
 }
@@ -159,26 +153,19 @@ void GraphicsNodeLabel::setFont(const QFont &font)
 
 void GraphicsNodeLabel::showText(const QString &text, const QFont &font)
 {
-    const bool moving = GraphicsScene::isMovingItem(this);
-    if (moving)
-        GraphicsScene::movingItemWillChange(this);
-    else
-        GraphicsScene::stillItemChanged(this);
     prepareGeometryChange();
     m_text = text;
     m_font = font;
+    m_changedAt = nextChange();
     layOut();
     fillDocument();
     update();
-    if (!moving)
-        GraphicsScene::stillItemChanged(this);
+    GraphicsScene::labelsChanged(this);
 }
 
 void GraphicsNodeLabel::setDefaultTextColor(const QColor &color)
 {
     m_color = color;
-    dropPicture();
-    m_drawnScale = 0;
     fillDocument();
     update();
 }
@@ -196,8 +183,10 @@ QTextDocument *GraphicsNodeLabel::document() const
             return;
         self->prepareGeometryChange();
         self->m_text = own->toPlainText();
+        self->m_changedAt = nextChange();
         self->layOut();
         self->update();
+        GraphicsScene::labelsChanged(self);
     });
     return own;
 }
@@ -314,8 +303,6 @@ void GraphicsNodeLabel::fillDocument() const
 
 void GraphicsNodeLabel::layOut()
 {
-    dropPicture();
-    m_drawnScale = 0;
     m_lines.clear();
     if (!breaksOnlyAtLineFeeds(m_text)) {
         const QTextDocument *text = laidOut(m_text, m_font);
@@ -406,11 +393,9 @@ void GraphicsNodeLabel::paint(QPainter *painter, const QStyleOptionGraphicsItem 
 {
     painter->setRenderHint(QPainter::Antialiasing);
     // Vector devices (printing, export) and rotated or sheared painters get the shapes themselves.
-    if (!MarkerImage::isImageable(painter)) {
+    if (!MarkerImage::isImageable(painter))
         paintLabel(painter, option);
-        return;
-    }
-    if (!paintPicture(painter))
+    else
         paintGlyphs(painter);
 }
 
@@ -433,121 +418,4 @@ bool GraphicsNodeLabel::paintGlyphs(QPainter *painter)
     painter->setPen(previousPen);
     painter->setWorldTransform(world);
     return true;
-}
-
-bool GraphicsNodeLabel::paintPicture(QPainter *painter)
-{
-    const QTransform device = painter->deviceTransform();
-    const double scale = device.m11();
-    const int hints = int(painter->renderHints());
-    const QRectF bounds = boundingRect();
-    const qint64 now = nowMs();
-    m_hot = m_paintedMs >= 0 && now - m_paintedMs < kHotMs;
-    m_paintedMs = now;
-    Pictures &all = pictures();
-    if (m_picture.isNull() || m_pictureScale != scale || m_pictureHints != hints || m_picturePen != m_pen
-        || m_pictureBrush != m_brush) {
-        dropPicture();
-        // Drawn directly the first time at this scale, and while the repaint has made its
-        // share of pictures.
-        if (m_drawnScale != scale || m_drawnHints != hints || (all.repainting && all.toMake <= 0)) {
-            m_drawnScale = scale;
-            m_drawnHints = hints;
-            return false;
-        }
-        // The box's size as drawBox rounds it, with its margin.
-        const QSize size(int(std::round(bounds.width() * scale)) + 2 * MarkerImage::kBoxMargin,
-                         int(std::round(bounds.height() * scale)) + 2 * MarkerImage::kBoxMargin);
-        const qint64 bytes = qint64(size.width()) * size.height() * 4;
-        if (size.isEmpty() || bytes > all.budget)
-            return false;
-        // Room is taken from pictures not painted for a while (off the screen), and, for a label
-        // painted again and again, from those painted once in a while (by repaints of the whole
-        // plan): never from the labels a repaint of the whole plan has just drawn for another of
-        // them, which would make every picture anew at every such repaint.
-        GraphicsNodeLabel *candidate = all.oldest;
-        for (int looked = 0; candidate && all.bytes + bytes > all.budget && looked < kEvictLookahead; ++looked) {
-            GraphicsNodeLabel *newer = candidate->m_newerPicture;
-            if (now - candidate->m_paintedMs >= kKeepPictureMs || (m_hot && !candidate->m_hot))
-                candidate->dropPicture();
-            else if (!m_hot)
-                break;
-            candidate = newer;
-        }
-        if (all.bytes + bytes > all.budget)
-            return false;
-        --all.toMake;
-        QImage picture(size, QImage::Format_ARGB32_Premultiplied);
-        picture.fill(Qt::transparent);
-        QPainter onto(&picture);
-        onto.setRenderHints(painter->renderHints());
-        onto.translate(MarkerImage::kBoxMargin, MarkerImage::kBoxMargin);
-        onto.scale(scale, scale);
-        paintGlyphs(&onto);
-        onto.end();
-        m_picture = picture;
-        m_pictureScale = scale;
-        m_pictureHints = hints;
-        m_picturePen = m_pen;
-        m_pictureBrush = m_brush;
-        all.bytes += m_picture.sizeInBytes();
-    } else if (all.newest != this) {
-        // Unlinked here, linked again as the newest below.
-        m_newerPicture->m_olderPicture = m_olderPicture;
-        (m_olderPicture ? m_olderPicture->m_newerPicture : all.oldest) = m_newerPicture;
-    }
-    if (all.newest != this) {
-        m_olderPicture = all.newest;
-        m_newerPicture = nullptr;
-        (all.newest ? all.newest->m_newerPicture : all.oldest) = this;
-        all.newest = this;
-    }
-    MarkerImage::blit(painter, m_picture,
-                      device.map(bounds.topLeft()) - QPointF(MarkerImage::kBoxMargin, MarkerImage::kBoxMargin));
-    return true;
-}
-
-void GraphicsNodeLabel::dropPicture()
-{
-    if (m_picture.isNull())
-        return;
-    Pictures &all = pictures();
-    all.bytes -= m_picture.sizeInBytes();
-    (m_newerPicture ? m_newerPicture->m_olderPicture : all.newest) = m_olderPicture;
-    (m_olderPicture ? m_olderPicture->m_newerPicture : all.oldest) = m_newerPicture;
-    m_newerPicture = nullptr;
-    m_olderPicture = nullptr;
-    m_picture = QImage();
-}
-
-qint64 GraphicsNodeLabel::picturesBytes()
-{
-    return pictures().bytes;
-}
-
-qint64 GraphicsNodeLabel::picturesBudget()
-{
-    return pictures().budget;
-}
-
-void GraphicsNodeLabel::setPicturesBudget(qint64 bytes)
-{
-    pictures().budget = qMax<qint64>(0, bytes);
-}
-
-void GraphicsNodeLabel::startRepaint(int toMake)
-{
-    pictures().repainting = true;
-    pictures().toMake = toMake;
-}
-
-void GraphicsNodeLabel::finishRepaint()
-{
-    pictures().repainting = false;
-}
-
-int GraphicsNodeLabel::picturesLeftToMake()
-{
-    const Pictures &all = pictures();
-    return all.repainting ? qMax(0, all.toMake) : -1;
 }

@@ -5,7 +5,6 @@
 #include <QFont>
 #include <QGlyphRun>
 #include <QGraphicsTextItem>
-#include <QImage>
 #include <QPen>
 #include <QPointF>
 #include <QRectF>
@@ -32,16 +31,10 @@ class QTextDocument;
 // Under the hand the label is its marker's: a press, click, double click or drag on it acts
 // on the marker, and the plan's menus and gestures take the marker for it (actedOn).
 //
-// On a raster device without rotation the label is a picture of its box and text, made at
-// the device's scale (at the nearest device pixel, so it stays crisp at every zoom and pixel
-// ratio) and blitted while nothing of the label changes: a busy plan repaints thousands of
-// labels that rarely change. A label is drawn directly the first time and makes its picture
-// when it is painted again unchanged at that scale, and a view's repaint makes a limited
-// number of pictures: making one costs several direct paints, so a plan shown for the first
-// time, or repainted whole, would otherwise stand still while thousands are made. Pictures of
-// all labels together keep within a memory budget, the labels painted least recently giving
-// theirs up first; a label without one draws its box from an image shared by every label of
-// its size and its text from the kept glyphs.
+// On a raster device without rotation the label draws its box from an image shared by every
+// label of its size and its text from the kept glyphs, at the nearest device pixel (so it stays
+// crisp at every zoom and pixel ratio). Where markers crowd, the scene shows only the labels
+// that cover no other (GraphicsScene::thinLabels).
 class GraphicsNodeLabel : public QGraphicsTextItem
 {
     Q_OBJECT
@@ -79,6 +72,18 @@ public:
     // glyphs are drawn there, one pixel to the right as the text item's are.
     QList<QRectF> lineRects() const;
 
+    // Left out where it would cover another label (GraphicsScene::thinLabels): hidden, so that
+    // no view draws it and the hand never meets it there.
+    void setThinned(bool thinned);
+    bool isThinned() const { return m_thinned; }
+    // When the label was made and when its text or its marker's place last changed, in the
+    // order of a count shared by all labels (0: not since it was made): the labels changed
+    // most recently are kept first where labels crowd.
+    quint64 madeAt() const { return m_madeAt; }
+    quint64 changedAt() const { return m_changedAt; }
+    // The marker moved.
+    void markerMoved();
+
     QRectF boundingRect() const override;
     QPainterPath shape() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
@@ -91,38 +96,9 @@ protected:
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 public:
-
     // The box's outline and fill.
     static QPen m_pen;
     static QBrush m_brush;
-
-    // Bytes all labels' pictures may take together, by default; setPicturesBudget changes it
-    // (the pictures made already stay until their room is needed).
-    static constexpr qint64 kPicturesBudget = 128 * 1024 * 1024;
-    static qint64 picturesBudget();
-    static void setPicturesBudget(qint64 bytes);
-    // A picture painted this recently is not given up for another's, unless the other label
-    // is painted again and again (under a moving tag) and this one was not: a repaint of
-    // more labels than the budget holds keeps the pictures it made and draws the rest
-    // without, instead of making every picture anew at each repaint.
-    static constexpr qint64 kKeepPictureMs = 2000;
-    // A label painted again within this time is painted again and again.
-    static constexpr qint64 kHotMs = 500;
-    // Pictures one repaint of a view makes at most, between startRepaint and finishRepaint
-    // (painted outside them, labels make theirs without a limit): a repaint of the whole view
-    // keeps to the smaller number, so that the first plan of thousands of labels shows without
-    // a pause; a repaint of part of it (under moving tags, where the same labels are painted
-    // again and again) may make more.
-    static constexpr int kPicturesPerRepaint = 100;
-    static constexpr int kPicturesPerPartRepaint = 1000;
-    static void startRepaint(int toMake = kPicturesPerRepaint);
-    static void finishRepaint();
-    // The pictures the running repaint may make still; -1 outside a repaint. What a drawing
-    // within a repaint gives back to startRepaint (or finishRepaint for -1) once it is done.
-    static int picturesLeftToMake();
-    // What the pictures take now, and whether this label has one.
-    static qint64 picturesBytes();
-    bool hasPicture() const { return !m_picture.isNull(); }
 
 private:
     // The glyphs of one line, placed where a text item draws it.
@@ -142,11 +118,6 @@ private:
     // The box from the shared image and the text from the kept glyphs, at the nearest device
     // pixel; false, drawing nothing, when the painter's device must take shapes.
     bool paintGlyphs(QPainter *painter);
-    // Blits the label's picture, made first when the painter's scale or hints differ from
-    // the picture's; false, drawing nothing, when no picture fits within the budget.
-    bool paintPicture(QPainter *painter);
-    // Gives the picture up (the text, font or colour changed, or its room is needed).
-    void dropPicture();
     // Puts the label's text, font and colour into the item's document once it is filled.
     void fillDocument() const;
     // The marker the label stands for under the hand; null for a label whose text takes the
@@ -164,24 +135,9 @@ private:
     bool m_placedLow = true;
     QRectF m_bounds;
     QVector<Line> m_lines;
-    // The picture: the box and text in device pixels at m_pictureScale, with the box's
-    // outline margin round it; null without one.
-    QImage m_picture;
-    double m_pictureScale = 0;
-    int m_pictureHints = 0;
-    QPen m_picturePen;
-    QBrush m_pictureBrush;
-    // The scale and hints of the label's last direct paint on a raster device; 0 for none
-    // since its text, font or colour changed.
-    double m_drawnScale = 0;
-    int m_drawnHints = 0;
-    // When the label was last painted on a raster device (ms of a process-wide clock, -1 for
-    // never), and whether that paint came soon after the one before.
-    qint64 m_paintedMs = -1;
-    bool m_hot = false;
-    // The labels holding a picture painted just after and just before this one.
-    GraphicsNodeLabel *m_newerPicture = nullptr;
-    GraphicsNodeLabel *m_olderPicture = nullptr;
+    bool m_thinned = false;
+    quint64 m_madeAt = 0;
+    quint64 m_changedAt = 0;
     // The item's document has been asked for and follows the label.
     mutable bool m_documentFilled = false;
     // The label is writing into the item's document (its change is not an edit to take back).

@@ -132,9 +132,3 @@ void GraphicsNodesGroupItem::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
     event->accept();
 }
 
-QVariant GraphicsNodesGroupItem::itemChange(GraphicsItemChange change, const QVariant &value)
-{
-    if (change == ItemPositionChange || change == ItemVisibleChange)
-        GraphicsScene::movingItemWillChange(this);
-    return QGraphicsObject::itemChange(change, value);
-}

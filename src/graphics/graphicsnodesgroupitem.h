@@ -44,7 +44,6 @@ protected:
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
     // Accepted without the base handling, which would select the marker on release.
     void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
-    QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
 
 private:
     QColor m_color = _GROUP_COLOR;

@@ -511,7 +511,8 @@ bool GraphicsScene::hasArea() const
 
 void GraphicsScene::refresh(bool strong)
 {
-    stillPartChanged(true);
+    // The background follows the plan's scale and offsets too.
+    GraphicsSceneDetail::repaintShown(this);
     deleteNewObject();
     const bool wasBlocked = blockSignals(true);
 
@@ -923,7 +924,11 @@ QGraphicsView *GraphicsScene::getView() const
 
 void GraphicsScene::onSettingChanged(QString key, QVariant value)
 {
-    if (key == QLatin1String("opacity_image") || key == QLatin1String("opacity_zones")) {
+    // The picture's opacity, the zones' and the grid table's lines are drawn from these at each
+    // repaint.
+    if (key == QLatin1String("opacity_image") || key == QLatin1String("opacity_zones")
+        || key == QLatin1String("grid_line_step") || key == QLatin1String("grid_line_width")
+        || key == QLatin1String("grid_line_color")) {
         update();
     } else if (key == QLatin1String("tko_tracing")) {
         bool ok = false;

@@ -179,23 +179,8 @@ public:
     // target).
     int glideStepMs() const;
     // The moving part of the plan: trackable markers, their traces and group markers, with
-    // what they hold. A view keeps a picture of the rest (GraphicsView's paint layer) and
-    // draws only where the moving part is while nothing else changes.
+    // what they hold. Their labels always show (thinLabels).
     static bool isMovingItem(const QGraphicsItem *item);
-    // A moving item is about to leave its place or change its size: each view of its scene
-    // notes the place, which the coming repaint covers for the moving part alone.
-    static void movingItemWillChange(const QGraphicsItem *item);
-    // Deletes an item of the moving part (a group marker, a hidden tag's label), its place
-    // repainted as the moving part's.
-    void deleteMovingItem(QGraphicsItem *item);
-    // A still item (a marker or what it holds) is about to change or has changed without
-    // input on the plan (the stream, a model's notice): each view of its scene draws its kept
-    // pictures anew over the item's place.
-    static void stillItemChanged(const QGraphicsItem *item);
-    // Something of the plan's still part changed, or may have, in a way the views cannot
-    // tell from what they repaint: each view draws its picture of it anew over its next
-    // repaint, or whole.
-    void stillPartChanged(bool whole);
     // Whether drawForeground draws anything over the items (the coverage mask).
     bool drawsForeground() const;
     // Draws the top-level items given, each with what it holds, in the order given, as a
@@ -470,6 +455,22 @@ public:
     void setTrackActionsConnected(bool connected);
     GraphicsPinItem *getPinItem() const { return m_pinItem; }
 
+    // --- Labels -------------------------------------------------------------------------------
+    // Where markers crowd the plan their labels would cover each other unreadably. A still
+    // marker's label shows only where it covers no label shown already, taken in this order:
+    // the selected markers', the highlighted (hovered) ones', those whose text or place
+    // changed most recently, then the others as they were made; every label shows once the
+    // zoom leaves room. The labels of the moving part (tags) always show. A label left out is
+    // hidden (GraphicsNodeLabel::setThinned), for every view of the scene.
+    // Something that decides which labels show changed (a label made, changed or gone, a
+    // marker moved, shown, hidden, selected or highlighted, the zoom): they are chosen anew
+    // before the next repaint. The item's scene, when it is a plan's.
+    static void labelsChanged(const QGraphicsItem *item);
+    void labelsChanged();
+    // Chooses the labels anew when something changed since they were last chosen; a view
+    // calls it before it repaints.
+    void thinLabels();
+
 signals:
     void ImageOffsetChanged(double x, double y);
     void ImageScaleChanged(double scale);
@@ -704,8 +705,7 @@ protected:
     Document *m_document = nullptr;
     // Taken by the node-group update and by hiding selected trackables.
     QMutex m_mutex;
-    // The whole scene repaints once a second (repaintTook may space it out); a turn that
-    // comes while a view draws in steps is left to the steps.
+    // The whole scene repaints once a second (repaintTook may space it out).
     static constexpr int kRepaintIntervalMs = 1000;
     QTimer m_repaintTimer;
     // A running mean of what a repaint of part of the scene takes, in milliseconds.
@@ -751,6 +751,9 @@ protected:
     bool m_showZones = false;
     // Anchors whose rename question is posted, with where each stood before its first move.
     QHash<QString, QPointF> m_pendingGridCells;
+    // Something decides otherwise which labels show (labelsChanged); a choice is queued.
+    bool m_labelsDue = false;
+    bool m_labelsQueued = false;
     // Where the plan's tool tip was shown last (the viewport, the pointer on the screen) and
     // its text; whether it is to be shown anew.
     QPointer<QWidget> m_toolTipWidget;

@@ -3,6 +3,7 @@
 // finishing.
 
 #include "graphics/graphicsscene.h"
+#include "graphics/graphicsscene_p.h"
 
 #include "common/log.h"
 #include "document/document.h"
@@ -18,7 +19,6 @@
 #include "graphics/graphicsscheduleitem.h"
 #include "graphics/graphicssizeitem.h"
 #include "graphics/graphicszoneitem.h"
-#include "graphics/markerdrag.h"
 #include "sync/neighborshandler.h"
 #include "views/zoneeditdialog.h"
 #include "winloc/clusteritem.h"
@@ -46,7 +46,8 @@ bool dragsRubberBand(const QGraphicsView *view)
 
 void GraphicsScene::setEditMode(bool on)
 {
-    stillPartChanged(true);
+    // The picture goes from the background to an item of its own, or back: all is drawn anew.
+    GraphicsSceneDetail::repaintShown(this);
     m_imageEditMode = on;
     // Without a plan there is no picture to show or move.
     if (!m_floorPlan)
@@ -159,8 +160,6 @@ void GraphicsScene::mousePressEvent(QGraphicsSceneMouseEvent *event)
         return;
     }
     disconnect(this, &GraphicsScene::RegroupNodes, this, &GraphicsScene::onNodesRegroup);
-    // A drag whose release never came (the marker hid under the held button) ends here.
-    MarkerDrag::end(this);
     if (dragsRubberBand(getView()))
         NeighborsHandler::GetInstance()->blockScene(true);
     QGraphicsScene::mousePressEvent(event);
@@ -204,10 +203,6 @@ void GraphicsScene::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
 {
     if (m_newObject && m_newObject->type() == ZoneItemType)
         static_cast<GraphicsZoneItem *>(m_newObject)->setVertexPos(event->scenePos());
-    QGraphicsItem *grabber = mouseGrabberItem();
-    if ((event->buttons() & Qt::LeftButton) && grabber && grabber->type() == AnchorItemType
-        && !grabber->parentItem() && (grabber->flags() & QGraphicsItem::ItemIsMovable))
-        MarkerDrag::begin(grabber->toGraphicsObject());
     QGraphicsScene::mouseMoveEvent(event);
 }
 
@@ -241,8 +236,6 @@ void GraphicsScene::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
     if (dragsRubberBand(view))
         NeighborsHandler::GetInstance()->blockScene(false);
     QGraphicsScene::mouseReleaseEvent(event);
-    if (!mouseGrabberItem())
-        MarkerDrag::end(this);
 }
 
 void GraphicsScene::keyPressEvent(QKeyEvent *event)

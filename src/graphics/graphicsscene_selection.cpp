@@ -33,8 +33,6 @@
 
 void GraphicsScene::onSelectionChanged()
 {
-    // A selected marker rises above others and takes them down again.
-    stillPartChanged(false);
     const QList<QGraphicsItem *> selected = selectedItems();
 
     if (m_mode == eWinlocMode) {
@@ -219,10 +217,6 @@ void GraphicsScene::selectScheduleEdges()
 
 void GraphicsScene::onNotifyAnchorEvent(eNotify code, Anchor *anchor)
 {
-    // An update (the stream's heartbeats among them) repaints the marker where it changed,
-    // which the views tell from the moving part's places.
-    if (code != Update)
-        stillPartChanged(false);
     if (m_mode != eNormalMode)
         return;
     // An edit met by a reload still making its markers: the reload ends first, as it would
@@ -328,7 +322,6 @@ void GraphicsScene::onNotifyTrackableEvent(eNotify code, TrackableObject *tracka
 
 void GraphicsScene::onNotifyZoneEvent(eNotify code, Zone *zone)
 {
-    stillPartChanged(false);
     switch (code) {
     case Insert:
         // A zone of another area, or one that travels with a trackable, has no place here.
@@ -359,7 +352,6 @@ void GraphicsScene::onNotifyZoneEvent(eNotify code, Zone *zone)
 
 void GraphicsScene::onNotifyScheduleItemEvent(eNotify code, TDOAScheduleItem *item)
 {
-    stillPartChanged(false);
     if (m_mode != eNormalMode)
         return;
     switch (code) {
@@ -387,7 +379,6 @@ void GraphicsScene::onNotifyScheduleItemEvent(eNotify code, TDOAScheduleItem *it
 
 void GraphicsScene::onNotifyClusterEvent(QObject *sender, eNotify code, ClusterItem *item)
 {
-    stillPartChanged(false);
     if (m_mode != eWinlocMode)
         return;
     switch (code) {

@@ -6,7 +6,6 @@
 #include "document/anchor.h"
 #include "document/document.h"
 #include "document/nodesmodel.h"
-#include "graphics/graphicsview.h"
 #include "sync/neighborshandler.h"
 
 #include <QElapsedTimer>
@@ -126,15 +125,13 @@ void GraphicsScene::dropPendingMarkers()
 
 void GraphicsScene::releaseHeldViews()
 {
-    // Each held view repaints all it shows, once: a plan view with tags shown draws its kept
-    // pictures in steps first, so that the window answers meanwhile.
+    // Each held view repaints all it shows, once.
     const QList<QPointer<QWidget>> held = m_heldViewports;
     m_heldViewports.clear();
     for (QWidget *viewport : held) {
         if (!viewport)
             continue;
-        if (auto *plan = qobject_cast<GraphicsView *>(viewport->parentWidget()))
-            plan->repaintInSteps();
         viewport->setUpdatesEnabled(true);
+        viewport->update();
     }
 }

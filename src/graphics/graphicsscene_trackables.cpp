@@ -187,7 +187,7 @@ void GraphicsScene::graphicsGroupInsert(GraphicsNodesGroupItem *item)
 
 void GraphicsScene::graphicsGroupDelete(const QString &uid)
 {
-    deleteMovingItem(m_groupItems.take(uid));
+    delete m_groupItems.take(uid);
 }
 
 GraphicsNodesGroupItem *GraphicsScene::graphicsGroupGet(const QString &uid) const

@@ -89,7 +89,6 @@ GraphicsTraceItem::~GraphicsTraceItem()
 
 void GraphicsTraceItem::addPos(const QPointF &p)
 {
-    GraphicsScene::movingItemWillChange(this);
     prepareGeometryChange();
     if (_CAPACITY <= 0) {
         m_positions.clear();
@@ -109,7 +108,6 @@ void GraphicsTraceItem::updateHeadPos(const QPointF &p)
     if (m_positions.size() < 2)
         return;
     if (!within(m_reach, p)) {
-        GraphicsScene::movingItemWillChange(this);
         prepareGeometryChange();
         m_positions.first() = p;
         m_reach = reachOf({m_reach.topLeft(), m_reach.bottomRight(), p});
@@ -125,7 +123,6 @@ void GraphicsTraceItem::setHeadTarget(const QPointF &target)
 {
     if (m_positions.size() < 2 || within(m_reach, target))
         return;
-    GraphicsScene::movingItemWillChange(this);
     prepareGeometryChange();
     m_reach = reachOf({m_reach.topLeft(), m_reach.bottomRight(), target});
 }
@@ -135,7 +132,6 @@ void GraphicsTraceItem::onCapacityChanged()
     const int capacity = qMax(0, _CAPACITY);
     if (m_positions.size() <= capacity)
         return;
-    GraphicsScene::movingItemWillChange(this);
     prepareGeometryChange();
     while (m_positions.size() > capacity)
         m_positions.removeLast();

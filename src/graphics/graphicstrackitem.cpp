@@ -176,12 +176,10 @@ QVariant GraphicsTrackItem::itemChange(GraphicsItemChange change, const QVariant
         break;
     }
     case ItemVisibleChange:
-        GraphicsScene::movingItemWillChange(this);
         if (m_trace)
             m_trace->setVisible(value.toBool());
         break;
     case ItemPositionChange:
-        GraphicsScene::movingItemWillChange(this);
         if (m_trace)
             m_trace->updateHeadPos(value.toPointF());
         break;
@@ -326,7 +324,6 @@ void GraphicsTrackItem::dropEvent(QGraphicsSceneDragDropEvent *event)
 
 void GraphicsTrackItem::badgeChanged()
 {
-    GraphicsScene::movingItemWillChange(this);
     prepareGeometryChange();
     update();
 }

@@ -20,13 +20,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QBoxLayout>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -34,8 +34,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <private/qgraphicsscene_p.h>
+#include <private/qobject_p.h>
 
-#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -93,9 +94,6 @@ GraphicsView::GraphicsView(QWidget *parent)
 
     m_scene = new GraphicsScene(this);
     setScene(m_scene);
-    // The scene's own hand-over of what changed to the views is watched: the kept pictures learn
-    // from it what of the still part changed (noteSceneChanges).
-    m_scene->installEventFilter(this);
     // The scene puts the picture back at the plan's offsets right after announcing a move:
     // the plan must hold the new offsets by then.
     connect(m_scene, &GraphicsScene::ImageOffsetChanged, this, &GraphicsView::onImageOffsetChanged,
@@ -141,7 +139,6 @@ GraphicsView::GraphicsView(QWidget *parent)
     m_cursorLabel = new QLabel(QStringLiteral("0.000, 0.000"), readout);
     m_cursorLabel->setObjectName(QStringLiteral("labelCursorPosition"));
     m_cursorLabel->setMinimumWidth(80);
-    m_cursorLabel->installEventFilter(this);
     readoutLayout->addWidget(m_cursorLabel);
 
     // The controls float over the canvas: buttons and readout along the top, the joystick
@@ -419,6 +416,8 @@ void GraphicsView::setViewRect(const QRectF &rect)
 
 void GraphicsView::onSceneRectChanged(const QRectF &rect)
 {
+    // The axes and the border are drawn from the scene's rectangle.
+    viewport()->update();
     // The view keeps what it shows and may show the whole of the plan's new rectangle.
     if (m_ownViewRect)
         setViewRect(rect.united(mapToScene(viewport()->rect()).boundingRect()));
@@ -510,6 +509,15 @@ void GraphicsView::onBlockRubberBand(bool on)
 
 void GraphicsView::onRubberBandChanged(QRect rect, QPointF, QPointF)
 {
+    // Qt repaints where the band was and is as the style masks it, in the viewport's pixels; on
+    // a screen whose pixel ratio is no whole number the band's outline reaches into device
+    // pixels beyond that, which would keep a stale line of it. Its places are repainted with a
+    // margin of a pixel's width and more round them.
+    for (const QRect &band : {m_bandShown, rect}) {
+        if (band.isValid())
+            viewport()->update(band.adjusted(-2, -2, 2, 2));
+    }
+    m_bandShown = rect;
     const bool dragging = rect.left() <= rect.right() && rect.top() <= rect.bottom();
     viewport()->setCursor(dragging ? Qt::CrossCursor : Qt::ArrowCursor);
     if (m_scene)
@@ -613,34 +621,11 @@ bool GraphicsView::viewportEvent(QEvent *event)
     default:
         break;
     }
-    // A press, a release, a turn of the wheel or a drop may start anything (a dialog, a command,
-    // a removal): the next repaint draws the paint layer anew over its region. The pointer's
-    // moves change the still part only through the scene (a hover's highlight and height, a
-    // dragged marker, a rubber band's selection), whose changes are marked as it hands them
-    // over: a move's repaint is otherwise the moving part's, and a drag draws the dragged
-    // marker alone over the kept pictures.
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::Wheel:
-    case QEvent::ContextMenu:
-    case QEvent::DragEnter:
-    case QEvent::DragLeave:
-    case QEvent::Drop:
-    case QEvent::TouchBegin:
-    case QEvent::TouchEnd:
-        m_nextRepaintStill = true;
-        break;
-    default:
-        break;
-    }
     return QGraphicsView::viewportEvent(event);
 }
 
 void GraphicsView::keyPressEvent(QKeyEvent *event)
 {
-    m_nextRepaintStill = true;
     if (m_scene)
         m_scene->finishPendingMarkers();
     switch (event->key()) {
@@ -687,7 +672,6 @@ void GraphicsView::leaveEvent(QEvent *event)
 
 void GraphicsView::resizeEvent(QResizeEvent *event)
 {
-    stopSteps();
     placeReadout();
     // Scroll bars that a wheel zoom brought or took away resize the viewport after the zoom:
     // the point it kept under the pointer stays there.
@@ -697,6 +681,12 @@ void GraphicsView::resizeEvent(QResizeEvent *event)
         showPointAt(m_zoomPointer.point, m_zoomPointer.pointer);
         m_zoomPointer.shown = viewportTransform();
         putoutCursorPosition(viewportTransform().inverted().map(m_zoomPointer.pointer));
+    } else if (m_pointerSeen) {
+        // The plan moved under a pointer that stayed put: the readout shows what is under it
+        // now, not where it was before the resize.
+        const QPoint pointer = viewport()->mapFromGlobal(QCursor::pos());
+        if (viewport()->rect().contains(pointer))
+            putoutCursorPosition(mapToScene(pointer));
     }
     emit m_scene->RegroupNodes();
 }
@@ -972,8 +962,6 @@ void GraphicsView::showEvent(QShowEvent *event)
 
 void GraphicsView::hideEvent(QHideEvent *event)
 {
-    // Shown again, the view repaints all it shows: what the steps kept would not be there.
-    stopSteps();
     emit sigViewVisible(false);
     QGraphicsView::hideEvent(event);
 }
@@ -982,43 +970,38 @@ void GraphicsView::paintEvent(QPaintEvent *event)
 {
     QElapsedTimer clock;
     clock.start();
+    if (m_scene)
+        m_scene->thinLabels();
     // What the hand-over adds to repaint is painted by the next repaint: this one's region is
     // the window system's already.
     handSceneChangesOver();
-    m_placesAsked = 0;
-    if (m_stepping && viewportTransform() != m_stepsTransform)
-        stopSteps();
-    if (m_stepping) {
-        noteWhileStepping(event->region());
-        m_movingWere = movingPlaces(false);
-        if (m_scene)
-            m_scene->partRepaintTook(clock.elapsed());
-        return;
+    const QRegion region = event->region();
+    {
+        QPainter painter(viewport());
+        drawPlan(&painter, region);
     }
-    const bool whole = QRegion(viewport()->rect()).subtracted(event->region()).isEmpty();
-    GraphicsNodeLabel::startRepaint(whole ? GraphicsNodeLabel::kPicturesPerRepaint
-                                          : GraphicsNodeLabel::kPicturesPerPartRepaint);
-    bool wholeCost = whole;
-    if (!paintLayered(event->region(), &wholeCost) && (whole || !paintInPatches(event->region()))) {
-        m_paintRegion = event->region();
-        QGraphicsView::paintEvent(event);
-    }
-    GraphicsNodeLabel::finishRepaint();
-    m_paintRegion = QRegion();
-    m_movingWere = m_layerEnabled ? movingPlaces(false) : QRegion();
     // Only a repaint of the whole view tells what the once-a-second repaint costs: the small
     // ones of a moving tag in between would otherwise bring it back every second.
     if (!m_scene)
         return;
-    if (wholeCost)
+    if (QRegion(viewport()->rect()).subtracted(region).isEmpty())
         m_scene->repaintTook(clock.elapsed());
     else
         m_scene->partRepaintTook(clock.elapsed());
 }
 
+void GraphicsView::handSceneChangesOver()
+{
+    if (!m_scene)
+        return;
+    const auto *scene = static_cast<const QGraphicsScenePrivate *>(QObjectPrivate::get(m_scene));
+    // The queued call still comes, and finds nothing left to hand over.
+    if (scene->processDirtyItemsEmitted)
+        QMetaObject::invokeMethod(m_scene, "_q_processDirtyItems", Qt::DirectConnection);
+}
+
 void GraphicsView::scrollContentsBy(int dx, int dy)
 {
-    stopSteps();
     QGraphicsView::scrollContentsBy(dx, dy);
     viewport()->update();
 }
@@ -1049,58 +1032,6 @@ QVector<QRegion> GraphicsView::patchesOf(const QRegion &region)
     return patches;
 }
 
-bool GraphicsView::clippableTarget(const QRegion &region, ClippableTarget *target)
-{
-    // The painters of the view are clipped to a part at hand through their engine's own clip,
-    // which is what the window's system gave this repaint, in device pixels (the repaint's
-    // region moved to the viewport's place on the device and scaled by the device's pixel
-    // ratio). Where it is not that (a shared device), they cannot be.
-    QPainter probe(viewport());
-    target->engine = probe.paintEngine();
-    const QTransform device = probe.deviceTransform();
-    if (!target->engine || device.type() > QTransform::TxScale || device.m11() != device.m22() || device.m11() <= 0)
-        return false;
-    target->device = target->engine->paintDevice();
-    target->ratio = device.m11();
-    const QPointF offset(device.dx() / target->ratio, device.dy() / target->ratio);
-    target->offset = offset.toPoint();
-    target->systemClip = region.translated(target->offset);
-    const QRegion onDevice = target->ratio == 1.0
-                                 ? target->systemClip
-                                 : QTransform::fromScale(target->ratio, target->ratio).map(target->systemClip);
-    return qAbs(offset.x() - target->offset.x()) < 1e-6 && qAbs(offset.y() - target->offset.y()) < 1e-6
-           && target->engine->systemClip() == onDevice;
-}
-
-void GraphicsView::paintPatches(const QVector<QRegion> &patches, const ClippableTarget &target)
-{
-    for (const QRegion &patch : patches) {
-        target.engine->setSystemClip(patch.translated(target.offset));
-        m_paintRegion = patch;
-        QPaintEvent part(patch);
-        QGraphicsView::paintEvent(&part);
-    }
-    target.engine->setSystemClip(target.systemClip);
-}
-
-bool GraphicsView::paintInPatches(const QRegion &region)
-{
-    const QVector<QRegion> patches = patchesOf(region);
-    if (patches.size() < 2)
-        return false;
-    const auto area = [](const QRect &rect) { return qint64(rect.width()) * rect.height(); };
-    qint64 patchesArea = 0;
-    for (const QRegion &patch : patches)
-        patchesArea += area(patch.boundingRect());
-    if (patchesArea >= area(region.boundingRect()))
-        return false;
-    ClippableTarget target;
-    if (!clippableTarget(region, &target))
-        return false;
-    paintPatches(patches, target);
-    return true;
-}
-
 // ---------------------------------------------------------------------------------------
 // Background, grid and readout
 
@@ -1112,7 +1043,7 @@ void GraphicsView::drawBackground(QPainter *painter, const QRectF &)
     m_scene->drawImage(painter);
     m_scene->drawAxes(painter);
     m_scene->drawBord(painter);
-    drawGrid(painter, m_paintRegion);
+    drawGrid(painter);
 }
 
 void GraphicsView::drawForeground(QPainter *painter, const QRectF &rect)
@@ -1121,17 +1052,12 @@ void GraphicsView::drawForeground(QPainter *painter, const QRectF &rect)
     if (m_scene->getEditMode()) {
         m_scene->drawAxes(painter);
         m_scene->drawBord(painter);
-        drawGrid(painter, m_paintRegion);
+        drawGrid(painter);
     }
     QGraphicsView::drawForeground(painter, rect);
 }
 
 void GraphicsView::drawGrid(QPainter *painter)
-{
-    drawGrid(painter, QRegion());
-}
-
-void GraphicsView::drawGrid(QPainter *painter, const QRegion &exposed)
 {
     if (!m_floorPlan)
         return;
@@ -1232,42 +1158,11 @@ void GraphicsView::drawGrid(QPainter *painter, const QRegion &exposed)
         }
     }
 
-    // A line is drawn only across the parts of the view being repainted (a tag's move repaints
-    // a few small patches): a cosmetic line costs its whole length, whatever the clip.
-    QVector<QRectF> patches;
-    for (const QRect &rect : exposed) {
-        // The widest pen's half-width and its smoothing beyond the patch.
-        patches.append(QRectF(rect).translated(-current.dx(), -current.dy()).adjusted(-3, -3, 3, 3));
-    }
-    QVector<QPair<double, double>> spans;
-    const auto drawLines = [&](const QVector<QLineF> &lines, const QPen &pen) {
+    // Each line whole, whatever part of the view is repainted: the painter's clip keeps what a
+    // repaint draws of it the pixels a repaint of the whole view draws there.
+    const auto drawLines = [painter](const QVector<QLineF> &lines, const QPen &pen) {
         painter->setPen(pen);
-        for (const QLineF &line : lines) {
-            if (patches.isEmpty()) {
-                painter->drawLine(line);
-                continue;
-            }
-            // The stretches of the line that cross a patch, joined where they meet: a
-            // translucent line drawn twice over the same pixels would show darker there.
-            const bool vertical = line.x1() == line.x2();
-            spans.clear();
-            for (const QRectF &patch : qAsConst(patches)) {
-                if (vertical && line.x1() >= patch.left() && line.x1() <= patch.right())
-                    spans.append({qMax(line.y1(), patch.top()), qMin(line.y2(), patch.bottom())});
-                else if (!vertical && line.y1() >= patch.top() && line.y1() <= patch.bottom())
-                    spans.append({qMax(line.x1(), patch.left()), qMin(line.x2(), patch.right())});
-            }
-            std::sort(spans.begin(), spans.end());
-            for (int i = 0; i < spans.size();) {
-                double from = spans.at(i).first;
-                double to = spans.at(i).second;
-                for (++i; i < spans.size() && spans.at(i).first <= to; ++i)
-                    to = qMax(to, spans.at(i).second);
-                if (from > to)
-                    continue;
-                painter->drawLine(vertical ? QLineF(line.x1(), from, line.x1(), to) : QLineF(from, line.y1(), to, line.y1()));
-            }
-        }
+        painter->drawLines(lines);
     };
     drawLines(minor, m_minorPen);
     drawLines(labelled, m_labelledPen);
@@ -1290,15 +1185,8 @@ void GraphicsView::putoutCursorPosition(const QPointF &scenePos)
         return;
     const int lengthWas = m_cursorLabel->text().size();
     m_cursorLabel->setText(text);
-    noteOverlayRepaint(m_cursorLabel);
     if (text.size() != lengthWas)
         placeReadout();
-}
-
-void GraphicsView::noteOverlayRepaint(const QWidget *overlay)
-{
-    if (overlay->isVisible())
-        m_overlayRepaints += QRect(viewport()->mapFrom(this, overlay->mapTo(this, QPoint())), overlay->size());
 }
 
 void GraphicsView::placeReadout()

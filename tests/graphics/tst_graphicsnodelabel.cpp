@@ -71,7 +71,7 @@ QFont fontFromFile(const QString &file, int pointSize)
 }
 
 // One paint of the label, its origin at (10, 10) of an image of the given pixel ratio.
-void paintOnce(GraphicsNodeLabel *label, double pixelRatio = 1)
+QImage paintOnce(GraphicsNodeLabel *label, double pixelRatio = 1)
 {
     QImage image(QSize(200, 80) * pixelRatio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(pixelRatio);
@@ -81,46 +81,8 @@ void paintOnce(GraphicsNodeLabel *label, double pixelRatio = 1)
     QStyleOptionGraphicsItem option;
     option.exposedRect = label->boundingRect();
     label->paint(&painter, &option, nullptr);
+    return image;
 }
-
-// A budget with room for the pictures of three labels of one size, and labels of that size,
-// each painted once, and then, no longer soon after, again (when it makes its picture) until
-// one finds no room for its picture. The budget is the default again afterwards.
-struct FullBudget
-{
-    explicit FullBudget(QGraphicsObject *holder)
-    {
-        QList<GraphicsNodeLabel *> labels;
-        for (int i = 0; i < 10; ++i) {
-            labels.append(new GraphicsNodeLabel(holder));
-            labels.last()->setText(QStringLiteral("A%1\n001122FFFE00000%1").arg(i), false);
-            paintOnce(labels.last());
-        }
-        QTest::qWait(int(GraphicsNodeLabel::kHotMs) + 100);
-        const qint64 before = GraphicsNodeLabel::picturesBytes();
-        pictured.append(labels.first());
-        paintOnce(pictured.first());
-        const qint64 one = GraphicsNodeLabel::picturesBytes() - before;
-        GraphicsNodeLabel::setPicturesBudget(before + 3 * one + one / 2);
-        for (int i = 1; !without && i < labels.size(); ++i) {
-            GraphicsNodeLabel *made = labels.at(i);
-            paintOnce(made);
-            if (made->hasPicture())
-                pictured.append(made);
-            else
-                without = made;
-        }
-    }
-    ~FullBudget() { GraphicsNodeLabel::setPicturesBudget(GraphicsNodeLabel::kPicturesBudget); }
-
-    bool filled() const
-    {
-        return without && pictured.size() == 3 && GraphicsNodeLabel::picturesBytes() <= GraphicsNodeLabel::picturesBudget();
-    }
-
-    QList<GraphicsNodeLabel *> pictured;
-    GraphicsNodeLabel *without = nullptr;
-};
 
 // Each line's box where the text item's document puts it, in the item's coordinates.
 QList<QRectF> documentLines(QGraphicsTextItem &item)
@@ -327,12 +289,8 @@ private slots:
     void boxAndLinesAreATextItemsInEveryFont_data();
     void boxAndLinesAreATextItemsInEveryFont();
 
-    void unchangedLabelIsBlittedFromItsPicture();
-    void pictureFollowsTheDevicesPixelRatio();
-    void aRepaintMakesFewPictures();
-    void vectorDevicesTakeNoPicture();
-    void picturesKeepWithinTheirBudget();
-    void labelPaintedAgainAndAgainTakesTheRoom();
+    void everyPaintDrawsTheLabelAlike_data();
+    void everyPaintDrawsTheLabelAlike();
 };
 
 void TestGraphicsNodeLabel::initTestCase()
@@ -629,25 +587,27 @@ void TestGraphicsNodeLabel::boxAndLinesAreATextItemsInEveryFont()
     QCOMPARE(label->lineRects(), documentLines(item));
 }
 
-// A label is drawn directly the first time; painted again unchanged, it makes a picture, and
-// blits it from then on. A change of text, font or colour gives the picture up (the next paint
-// draws directly again), and so does the label's end.
-void TestGraphicsNodeLabel::unchangedLabelIsBlittedFromItsPicture()
+void TestGraphicsNodeLabel::everyPaintDrawsTheLabelAlike_data()
 {
-    const qint64 before = GraphicsNodeLabel::picturesBytes();
+    QTest::addColumn<double>("ratio");
+    QTest::newRow("1") << 1.0;
+    QTest::newRow("1.25") << 1.25;
+    QTest::newRow("1.5") << 1.5;
+    QTest::newRow("2") << 2.0;
+}
+
+// A repaint of part of a plan draws a label as a repaint of the whole draws it: every paint of
+// an unchanged label gives the same pixels, at any pixel ratio, and a change of its text, font
+// or colour shows at the next paint.
+void TestGraphicsNodeLabel::everyPaintDrawsTheLabelAlike()
+{
+    QFETCH(double, ratio);
     Holder holder;
     auto *label = new GraphicsNodeLabel(&holder);
     label->setText(QStringLiteral("A1\n001122FFFE000001"), false);
-    QVERIFY(!label->hasPicture());
-    paintOnce(label);
-    QVERIFY(!label->hasPicture());
-    QCOMPARE(GraphicsNodeLabel::picturesBytes(), before);
-    paintOnce(label);
-    QVERIFY(label->hasPicture());
-    const qint64 one = GraphicsNodeLabel::picturesBytes() - before;
-    QVERIFY(one > 0);
-    paintOnce(label);
-    QCOMPARE(GraphicsNodeLabel::picturesBytes() - before, one);
+    const QImage first = paintOnce(label, ratio);
+    for (int again = 0; again < 3; ++again)
+        QCOMPARE(paintOnce(label, ratio), first);
 
     const std::function<void()> changes[] = {
         [label] { label->setText(QStringLiteral("A2\n001122FFFE000002"), false); },
@@ -656,120 +616,14 @@ void TestGraphicsNodeLabel::unchangedLabelIsBlittedFromItsPicture()
         [label] { label->setPlainText(QStringLiteral("LQI: 90")); },
         [label] { label->document()->setPlainText(QStringLiteral("LQI: 80")); },
     };
+    QImage shown = first;
     for (const auto &change : changes) {
         change();
-        QVERIFY(!label->hasPicture());
-        QCOMPARE(GraphicsNodeLabel::picturesBytes(), before);
-        paintOnce(label);
-        QVERIFY(!label->hasPicture());
-        paintOnce(label);
-        QVERIFY(label->hasPicture());
+        const QImage changed = paintOnce(label, ratio);
+        QVERIFY(changed != shown);
+        QCOMPARE(paintOnce(label, ratio), changed);
+        shown = changed;
     }
-    delete label;
-    QCOMPARE(GraphicsNodeLabel::picturesBytes(), before);
-}
-
-// The picture is made in device pixels: on a screen of twice the pixels it has four times as
-// many, so the label stays as crisp as drawn directly. A new scale draws directly once more.
-void TestGraphicsNodeLabel::pictureFollowsTheDevicesPixelRatio()
-{
-    const qint64 before = GraphicsNodeLabel::picturesBytes();
-    Holder holder;
-    auto *label = new GraphicsNodeLabel(&holder);
-    label->setText(QStringLiteral("A1\n001122FFFE000001"), false);
-    paintOnce(label, 1);
-    paintOnce(label, 1);
-    const qint64 single = GraphicsNodeLabel::picturesBytes() - before;
-    paintOnce(label, 2);
-    QVERIFY(!label->hasPicture());
-    paintOnce(label, 2);
-    const qint64 doubled = GraphicsNodeLabel::picturesBytes() - before;
-    const QSizeF box = label->boundingRect().size();
-    const auto bytesAt = [box](double ratio) {
-        return qint64(qRound(box.width() * ratio) + 2) * (qRound(box.height() * ratio) + 2) * 4;
-    };
-    QCOMPARE(single, bytesAt(1));
-    QCOMPARE(doubled, bytesAt(2));
-}
-
-// A view's repaint makes a limited number of pictures, however many labels it paints the
-// second time; the labels left without draw directly and make theirs in later repaints.
-// Painted outside a view's repaint, labels are not held to that.
-void TestGraphicsNodeLabel::aRepaintMakesFewPictures()
-{
-    Holder holder;
-    QList<GraphicsNodeLabel *> labels;
-    for (int i = 0; i < GraphicsNodeLabel::kPicturesPerRepaint + 10; ++i) {
-        labels.append(new GraphicsNodeLabel(&holder));
-        labels.last()->setText(QStringLiteral("A%1\n001122FFFE%2").arg(i).arg(i, 6, 10, QLatin1Char('0')), false);
-    }
-    const auto repaint = [&labels](bool inView) {
-        if (inView)
-            GraphicsNodeLabel::startRepaint();
-        for (GraphicsNodeLabel *label : qAsConst(labels))
-            paintOnce(label);
-        if (inView)
-            GraphicsNodeLabel::finishRepaint();
-        return int(std::count_if(labels.cbegin(), labels.cend(), [](const GraphicsNodeLabel *l) { return l->hasPicture(); }));
-    };
-    QCOMPARE(repaint(true), 0);
-    QCOMPARE(repaint(true), GraphicsNodeLabel::kPicturesPerRepaint);
-    QCOMPARE(repaint(true), labels.size());
-
-    for (GraphicsNodeLabel *label : qAsConst(labels))
-        label->setDefaultTextColor(Qt::darkGray);
-    QCOMPARE(repaint(false), 0);
-    QCOMPARE(repaint(false), labels.size());
-}
-
-// Printing and exports draw the label as shapes: a picture would print as pixels.
-void TestGraphicsNodeLabel::vectorDevicesTakeNoPicture()
-{
-    Holder holder;
-    auto *label = new GraphicsNodeLabel(&holder);
-    label->setText(QStringLiteral("A1\n001122FFFE000001"), false);
-    QPicture recorded;
-    QPainter painter(&recorded);
-    QStyleOptionGraphicsItem option;
-    label->paint(&painter, &option, nullptr);
-    painter.end();
-    QVERIFY(!label->hasPicture());
-}
-
-// Labels beyond the budget draw without a picture and leave the pictures painted lately alone;
-// once those have not been painted for a while, the least recently painted one makes room.
-void TestGraphicsNodeLabel::picturesKeepWithinTheirBudget()
-{
-    Holder holder;
-    FullBudget full(&holder);
-    QVERIFY(full.filled());
-    for (const GraphicsNodeLabel *label : qAsConst(full.pictured))
-        QVERIFY(label->hasPicture());
-
-    QTest::qWait(int(GraphicsNodeLabel::kKeepPictureMs) + 100);
-    for (int i = 1; i < full.pictured.size(); ++i)
-        paintOnce(full.pictured.at(i));
-    paintOnce(full.without);
-    QVERIFY(full.without->hasPicture());
-    QVERIFY(!full.pictured.first()->hasPicture());
-    for (int i = 1; i < full.pictured.size(); ++i)
-        QVERIFY(full.pictured.at(i)->hasPicture());
-    QVERIFY(GraphicsNodeLabel::picturesBytes() <= GraphicsNodeLabel::picturesBudget());
-}
-
-// A label painted again and again (under a moving tag) takes the room of a picture painted once
-// (by a repaint of the whole plan), however lately.
-void TestGraphicsNodeLabel::labelPaintedAgainAndAgainTakesTheRoom()
-{
-    Holder holder;
-    FullBudget full(&holder);
-    QVERIFY(full.filled());
-    paintOnce(full.without);
-    QVERIFY(full.without->hasPicture());
-    QVERIFY(!full.pictured.first()->hasPicture());
-    for (int i = 1; i < full.pictured.size(); ++i)
-        QVERIFY(full.pictured.at(i)->hasPicture());
-    QVERIFY(GraphicsNodeLabel::picturesBytes() <= GraphicsNodeLabel::picturesBudget());
 }
 
 MORVANDE_TEST_MAIN(TestGraphicsNodeLabel)

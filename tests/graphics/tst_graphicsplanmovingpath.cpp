@@ -9,14 +9,12 @@
 #include "graphics/graphicstrackitem.h"
 #include "graphics/graphicsview.h"
 #include "graphics/itemtype.h"
-#include "graphics/markerdrag.h"
 #include "support/documentbuilder.h"
 #include "support/imagechecks.h"
 #include "support/movingplan.h"
 #include "support/testenvironment.h"
 
 #include <QGraphicsRectItem>
-#include <QProcess>
 #include <QtTest>
 
 #include <algorithm>
@@ -63,31 +61,26 @@ struct HallPlan : MovingPlan
     }
 };
 
-// A still item under the whole plan that counts how often the view draws it: while only tags
-// move, a view that keeps the still part's pictures draws it no more.
-CountedItem *addStillProbe(GraphicsScene *scene)
+// A still item under the whole plan, translucent: what the tags glide over.
+void addStillUnderlay(GraphicsScene *scene)
 {
-    auto *probe = new CountedItem(scene->sceneRect());
-    probe->setPen(Qt::NoPen);
-    probe->setBrush(QColor(0, 0, 255, 20));
-    probe->setZValue(1.5);
-    scene->addItem(probe);
-    return probe;
+    auto *under = new QGraphicsRectItem(scene->sceneRect());
+    under->setPen(Qt::NoPen);
+    under->setBrush(QColor(0, 0, 255, 20));
+    under->setZValue(1.5);
+    scene->addItem(under);
 }
 
-// What the plain view shows of the plan as it is: the view repainted whole without kept
-// pictures, which are then drawn anew and kept again.
-QImage plainImage(HallPlan &plan)
+// What a repaint of the whole view shows of the plan as it is.
+QImage wholeRepaint(HallPlan &plan)
 {
-    GraphicsView &view = plan.view;
-    view.setPaintLayerEnabled(false);
-    view.viewport()->repaint();
-    plan.settle();
-    const QImage plain = shownImage(view);
-    view.setPaintLayerEnabled(true);
-    plan.settle();
-    return plain;
+    plan.view.viewport()->repaint();
+    return shownImage(plan.view);
 }
+
+// Levels a channel of a trace's pixel may round to between a repaint of a part of the view and
+// one of the whole (the raster engine's steps of a gradient along a row).
+constexpr int kGradientRounding = 1;
 
 // The anchor markers in the middle of the view, nearest first.
 QList<GraphicsAnchorItem *> middleAnchors(const HallPlan &plan, int count)
@@ -109,16 +102,14 @@ class TestGraphicsPlanMovingPath : public QObject
 
 private slots:
     void initTestCase() { StartUp::registerMetaTypes(); }
-    void tagsGlideOverKeptPicturesWhateverCameBefore_data();
-    void tagsGlideOverKeptPicturesWhateverCameBefore();
-    void aDraggedAnchorIsDrawnAloneOverKeptPictures();
-    void pointerMovesShowWhatThePlainViewShows_data();
-    void pointerMovesShowWhatThePlainViewShows();
-    void keptPicturesServeAtEveryPixelRatio_data();
-    void keptPicturesServeAtEveryPixelRatio();
+    void tagsGlideOverThePlanWhateverCameBefore_data();
+    void tagsGlideOverThePlanWhateverCameBefore();
+    void aDraggedAnchorShowsWhereItIsDropped();
+    void pointerMovesShowWhatAWholeRepaintShows_data();
+    void pointerMovesShowWhatAWholeRepaintShows();
 };
 
-void TestGraphicsPlanMovingPath::tagsGlideOverKeptPicturesWhateverCameBefore_data()
+void TestGraphicsPlanMovingPath::tagsGlideOverThePlanWhateverCameBefore_data()
 {
     QTest::addColumn<QString>("before");
     QTest::newRow("nothing") << QString();
@@ -130,17 +121,16 @@ void TestGraphicsPlanMovingPath::tagsGlideOverKeptPicturesWhateverCameBefore_dat
     QTest::newRow("the picture editor opened and closed") << "edit mode";
 }
 
-// Whatever the user did on the plan before, a glide of the tags afterwards draws the tags
-// alone: the still part under them comes from the view's kept pictures, and every tag not
-// selected stands at the tags' height again, below the anchors.
-void TestGraphicsPlanMovingPath::tagsGlideOverKeptPicturesWhateverCameBefore()
+// Whatever the user did on the plan before, every tag not selected stands at the tags' height
+// again, below the anchors, and glides of the tags afterwards show as a whole repaint shows them.
+void TestGraphicsPlanMovingPath::tagsGlideOverThePlanWhateverCameBefore()
 {
     QFETCH(QString, before);
     HallPlan plan;
     QVERIFY(plan.show());
     GraphicsView &view = plan.view;
     GraphicsScene *scene = view.getScene();
-    CountedItem *probe = addStillProbe(scene);
+    addStillUnderlay(scene);
     QVERIFY(plan.settle());
     // A first glide: the pictures under the tags are drawn.
     plan.report(0, tagRoom(0).center() + QPointF(300, 300));
@@ -210,85 +200,75 @@ void TestGraphicsPlanMovingPath::tagsGlideOverKeptPicturesWhateverCameBefore()
     }
 
     // Every tag glides across its room, each report a glide of its own, over anchors.
-    probe->paints = 0;
     for (int round = 0; round < 3; ++round) {
         for (int tag = 0; tag < 3; ++tag)
             plan.report(tag, tagRoom(tag).center() + QPointF(500 * (round - 1), 700 * ((round + tag) % 3 - 1)));
         QVERIFY(plan.settle());
+        const QImage shown = shownImage(view);
+        const QString differs = imageDifference(shown, wholeRepaint(plan), kGradientRounding);
+        QVERIFY2(differs.isEmpty(), qPrintable(QStringLiteral("round %1: %2").arg(round).arg(differs)));
     }
-    QCOMPARE(probe->paints, 0);
 }
 
-// A drag of an anchor by the pointer while the tags glide: from its first move to its drop the
-// marker moves over the kept pictures, drawn alone, and once dropped the view shows what a
-// whole repaint shows: the marker where it was dropped, nothing where it was.
-void TestGraphicsPlanMovingPath::aDraggedAnchorIsDrawnAloneOverKeptPictures()
+// A drag of an anchor by the pointer while the tags glide: on the way and once dropped the view
+// shows what a whole repaint shows: the marker where it is, nothing where it was.
+void TestGraphicsPlanMovingPath::aDraggedAnchorShowsWhereItIsDropped()
 {
     HallPlan plan;
     QVERIFY(plan.show());
     GraphicsView &view = plan.view;
-    GraphicsScene *scene = view.getScene();
-    CountedItem *probe = addStillProbe(scene);
+    addStillUnderlay(view.getScene());
     QVERIFY(plan.settle());
     GraphicsAnchorItem *anchor = plan.anchorMarker(QStringLiteral("A28"));
     QVERIFY(anchor);
     const QPoint from = plan.placeOf(anchor);
     plan.grab(from);
     plan.dragTo(from + QPoint(3, 2));
-    QCOMPARE(MarkerDrag::draggedIn(scene), static_cast<QGraphicsItem *>(anchor));
     QVERIFY(plan.settle());
-    probe->paints = 0;
     const QPointF started = anchor->scenePos();
     for (int move = 2; move <= 30; ++move) {
         plan.dragTo(from + QPoint(3 * move, 2 * move));
-        if (move % 10 == 0)
+        if (move % 10 == 0) {
             plan.report(move / 10 - 1, tagRoom(move / 10 - 1).center() + QPointF(300, -300));
+            QVERIFY(plan.settle());
+            const QImage shown = shownImage(view);
+            const QString differs = imageDifference(shown, wholeRepaint(plan), kGradientRounding);
+            QVERIFY2(differs.isEmpty(), qPrintable(QStringLiteral("move %1: %2").arg(move).arg(differs)));
+        }
         QTest::qWait(5);
     }
     QVERIFY(plan.settle());
     QVERIFY(anchor->scenePos() != started);
-    QCOMPARE(probe->paints, 0);
     plan.drop(from + QPoint(90, 60));
-    QVERIFY(!MarkerDrag::draggedIn(scene));
     QVERIFY(plan.settle());
     // The tags glide on over the dropped marker.
     plan.report(1, tagRoom(1).center() + QPointF(-300, 300));
     QVERIFY(plan.settle());
     const QImage shown = shownImage(view);
-    view.viewport()->repaint();
-    QVERIFY(plan.settle());
-    // The pictures are laid over each other: a channel may round one level apart.
-    const QString differs = imageDifference(shown, shownImage(view), 3);
+    const QString differs = imageDifference(shown, wholeRepaint(plan), kGradientRounding);
     QVERIFY2(differs.isEmpty(), qPrintable(differs));
 }
 
-void TestGraphicsPlanMovingPath::pointerMovesShowWhatThePlainViewShows_data()
+void TestGraphicsPlanMovingPath::pointerMovesShowWhatAWholeRepaintShows_data()
 {
     QTest::addColumn<QString>("hand");
-    QTest::addColumn<bool>("stacked");
-    for (const bool stacked : {true, false}) {
-        const char *how = stacked ? ", stacked" : ", layer alone";
-        QTest::addRow("over anchors, their labels and the empty plan%s", how) << "anchors" << stacked;
-        QTest::addRow("over a tag%s", how) << "tag" << stacked;
-        QTest::addRow("a drag of an anchor over others%s", how) << "drag" << stacked;
-    }
+    QTest::newRow("over anchors, their labels and the empty plan") << "anchors";
+    QTest::newRow("over a tag") << "tag";
+    QTest::newRow("a drag of an anchor over others") << "drag";
 }
 
 // The pointer's moves over a plan whose moving items' rectangles cover the view (a trace along
 // its diagonal) while the tags glide: a marker the pointer comes onto is highlighted and raised
 // and goes back once it leaves, under the trace's rectangle as anywhere, and the view shows
-// after each move what the plain view shows. A move that changes nothing of the still part
-// (the pointer on the empty plan) leaves the kept pictures as they are.
-void TestGraphicsPlanMovingPath::pointerMovesShowWhatThePlainViewShows()
+// after each move what a whole repaint shows.
+void TestGraphicsPlanMovingPath::pointerMovesShowWhatAWholeRepaintShows()
 {
     QFETCH(QString, hand);
-    QFETCH(bool, stacked);
     HallPlan plan;
     QVERIFY(plan.show());
     GraphicsView &view = plan.view;
-    view.setPaintStackEnabled(stacked);
     GraphicsScene *scene = view.getScene();
-    CountedItem *probe = addStillProbe(scene);
+    addStillUnderlay(scene);
     const QPoint empty = plan.emptySpot();
     QVERIFY(empty.x() >= 0);
     // T1 from one corner of the hall to the other: its trace's rectangle covers the view.
@@ -309,7 +289,7 @@ void TestGraphicsPlanMovingPath::pointerMovesShowWhatThePlainViewShows()
         if (!plan.settle())
             return QStringLiteral("%1: the plan did not settle").arg(what);
         const QImage shown = shownImage(view);
-        const QString differs = imageDifference(shown, plainImage(plan), 3);
+        const QString differs = imageDifference(shown, wholeRepaint(plan), kGradientRounding);
         return differs.isEmpty() ? QString() : QStringLiteral("%1: %2").arg(what, differs);
     };
     const QList<GraphicsAnchorItem *> anchors = middleAnchors(plan, 4);
@@ -336,16 +316,11 @@ void TestGraphicsPlanMovingPath::pointerMovesShowWhatThePlainViewShows()
             faults << same(QStringLiteral("off %1").arg(anchor->getName()));
             QCOMPARE(anchor->zValue(), ZValue::Anchor);
         }
-        // Over the empty plan the pictures serve on: stacked, only the tags are drawn (the
-        // layer alone draws all there is where they are).
-        probe->paints = 0;
         for (int move = 1; move <= 6; ++move) {
             plan.send(QEvent::MouseMove, empty + QPoint(move % 2, move % 3), Qt::NoButton, Qt::NoButton);
             glideOn();
             QVERIFY(plan.settle());
         }
-        if (stacked)
-            QCOMPARE(probe->paints, 0);
         faults << same(QStringLiteral("over the empty plan"));
         faults.removeAll(QString());
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
@@ -377,55 +352,12 @@ void TestGraphicsPlanMovingPath::pointerMovesShowWhatThePlainViewShows()
             const QString differs = same(QStringLiteral("dragged to (%1, %2)").arg(to.x()).arg(to.y()));
             QVERIFY2(differs.isEmpty(), qPrintable(differs));
         }
-        QCOMPARE(MarkerDrag::draggedIn(scene), static_cast<QGraphicsItem *>(dragged));
         plan.drop(from + step * 9);
         glideOn();
         const QString differs = same(QStringLiteral("dropped"));
         QVERIFY2(differs.isEmpty(), qPrintable(differs));
-        QVERIFY(!MarkerDrag::draggedIn(scene));
     }
 }
 
-void TestGraphicsPlanMovingPath::keptPicturesServeAtEveryPixelRatio_data()
-{
-    QTest::addColumn<QString>("factor");
-    QTest::newRow("1.5") << "1.5";
-    QTest::newRow("2") << "2";
-}
-
-// The glides and the drag above, on screens of other pixel ratios (laptops, office screens):
-// this program again in a process of its own at that scale factor.
-void TestGraphicsPlanMovingPath::keptPicturesServeAtEveryPixelRatio()
-{
-    QFETCH(QString, factor);
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), factor);
-    environment.insert(QStringLiteral("MORVANDE_TEST_CHILD"), factor);
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), QStringList());
-    QVERIFY(child.waitForStarted());
-    QVERIFY(child.waitForFinished(600000));
-    const QString output = QString::fromUtf8(child.readAll());
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(output));
-}
-
-namespace {
-// The child: the checks of the moving part at the scale factor it was started with.
-int atPixelRatio(const QString &factor)
-{
-    if (qApp->devicePixelRatio() != factor.toDouble()) {
-        qWarning("the child paints at a pixel ratio of %g, not %s", qApp->devicePixelRatio(), qPrintable(factor));
-        return 3;
-    }
-    TestGraphicsPlanMovingPath checks;
-    return QTest::qExec(&checks, QStringList{QCoreApplication::applicationFilePath(),
-                                             QStringLiteral("tagsGlideOverKeptPicturesWhateverCameBefore"),
-                                             QStringLiteral("aDraggedAnchorIsDrawnAloneOverKeptPictures"),
-                                             QStringLiteral("pointerMovesShowWhatThePlainViewShows")});
-}
-} // namespace
-
-MORVANDE_TEST_MAIN_WITH_CHILD(TestGraphicsPlanMovingPath, atPixelRatio)
+MORVANDE_TEST_MAIN(TestGraphicsPlanMovingPath)
 #include "tst_graphicsplanmovingpath.moc"

@@ -153,15 +153,11 @@ public:
     using QGraphicsRectItem::QGraphicsRectItem;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override
     {
-        clips.append(painter->paintEngine()->systemClip().boundingRect());
+        clips.append(painter->paintEngine()->systemClip());
         QGraphicsRectItem::paint(painter, option, widget);
     }
-    QList<QRect> clips;
+    QList<QRegion> clips;
 };
-
-// Levels a channel of a pixel may round to, laid over from the pictures the plan keeps of its
-// still part (premultiplied, then composed) rather than drawn directly.
-constexpr int kStackRounding = 3;
 
 // Counts the paint events a widget gets.
 class PaintCounter : public QObject
@@ -345,6 +341,7 @@ private slots:
     void unusableScaleDrawsNoGrid();
     void distantOriginDrawsOnlyVisibleLines();
     void readoutShowsTheCursorInMetres();
+    void readoutFollowsThePlanUnderAStillPointerWhenResized();
     void readoutShowsWholeInANarrowView_data();
     void readoutShowsWholeInANarrowView();
     void selectionModeIsStoredAndRestored();
@@ -362,7 +359,7 @@ private slots:
     void toolTipShowsTheMarkerAsItIs();
     void groupStaysAmongItsTagsWhateverTheViewDoes_data();
     void groupStaysAmongItsTagsWhateverTheViewDoes();
-    void endedGroupDrawsNoStillItemAnew();
+    void endedGroupLeavesNothingWhereItWas();
     void manyStillChangesRedrawOnlyWhereTheyAre();
 
 private:
@@ -822,9 +819,9 @@ void TestGraphicsView::onlyAWholeRepaintSpacesTheTimedRepaint()
     QVERIFY2(timer->interval() < 40000, qPrintable(QString::number(timer->interval())));
 }
 
-// Two small changes at opposite corners repaint two patches, each clipped to itself: an item
-// spanning both is painted once per patch within it, and round the patches the view shows what
-// a repaint of the whole view shows.
+// Two small changes at opposite corners repaint two patches: an item spanning both is painted
+// once, clipped to the two, and round the patches the view shows what a repaint of the whole
+// view shows.
 void TestGraphicsView::farApartChangesRepaintInPatches()
 {
     PlanView fixture;
@@ -858,14 +855,15 @@ void TestGraphicsView::farApartChangesRepaintInPatches()
     second->moveBy(-2, 1);
     QTRY_VERIFY(!spanning->clips.isEmpty());
     QApplication::processEvents();
-    QCOMPARE(spanning->clips.size(), 2);
-    const QRect whole = view.viewport()->rect();
-    for (const QRect &clip : qAsConst(spanning->clips))
+    QCOMPARE(spanning->clips.size(), 1);
+    // The places of the two dots, each small, at the two corners: nothing in the middle.
+    const QVector<QRect> patches = QVector<QRect>(spanning->clips.first().begin(), spanning->clips.first().end());
+    const QSize whole = view.viewport()->size() * view.devicePixelRatioF();
+    for (const QRect &clip : patches)
         QVERIFY2(4 * clip.width() < whole.width() && 4 * clip.height() < whole.height(),
                  qPrintable(QStringLiteral("%1 x %2").arg(clip.width()).arg(clip.height())));
-    QVERIFY(!spanning->clips.at(0).intersects(spanning->clips.at(1)));
+    QVERIFY(!spanning->clips.first().contains(QRect(QPoint(), whole).center()));
     const QImage patched = shownImage(view);
-    const QList<QRect> patches = spanning->clips;
 
     // Round the patches, where a spanning item painted twice over would show.
     fixture.paint();
@@ -1002,21 +1000,59 @@ void TestGraphicsView::readoutShowsTheCursorInMetres()
     fixture.view.centerOn(100, -50);
     auto *label = child<QLabel>(&fixture.view, "labelCursorPosition");
 
+    // The moves go to the viewport as given: through the window system, a screen of a
+    // fractional ratio would round them to its own pixels.
+    const auto moveTo = [&fixture](const QPoint &at) {
+        QMouseEvent move(QEvent::MouseMove, at, fixture.view.viewport()->mapToGlobal(at), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(fixture.view.viewport(), &move);
+    };
     const QPoint at = fixture.view.mapFromScene(QPointF(100, -50));
     QCOMPARE(fixture.view.mapToScene(at), QPointF(100, -50));
-    moveMouse(fixture.view.viewport(), at);
+    moveTo(at);
     QCOMPARE(label->text(), QStringLiteral("1.000, 0.500"));
-    moveMouse(fixture.view.viewport(), fixture.view.mapFromScene(QPointF(-2, 0)));
+    moveTo(fixture.view.mapFromScene(QPointF(-2, 0)));
     QCOMPARE(label->text(), QStringLiteral("-0.020, 0.000"));
 
     // Leaving the view empties it.
-    moveMouse(fixture.view.viewport(), QPoint(-50, -50));
-    QTRY_COMPARE(label->text(), QString());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&fixture.view, &leave);
+    QCOMPARE(label->text(), QString());
 
     // Without a plan the scene's scale is 0.1.
     fixture.view.setFloorPlan(nullptr);
     fixture.view.putoutCursorPosition(QPointF(2500, 1000));
     QCOMPARE(label->text(), QStringLiteral("25.000, -10.000"));
+}
+
+// The window made wider with the pointer still on the plan: the plan moves under the pointer,
+// and the readout shows the point under it now, as a move of the pointer there would.
+void TestGraphicsView::readoutFollowsThePlanUnderAStillPointerWhenResized()
+{
+    PlanView fixture;
+    QVERIFY(fixture.show());
+    fixture.view.setFloorPlan(fixture.plan);
+    fixture.scene()->setSceneRect(-1000, -1000, 2000, 2000);
+    fixture.view.scaleView(1);
+    fixture.view.setResizeAnchor(QGraphicsView::AnchorViewCenter);
+    auto *label = child<QLabel>(&fixture.view, "labelCursorPosition");
+    const QPoint at(150, 100);
+    moveMouse(fixture.view.viewport(), at);
+    const QString before = label->text();
+    QVERIFY(!before.isEmpty());
+
+    fixture.view.resize(fixture.view.size() + QSize(112, 0));
+    QTRY_COMPARE(fixture.view.viewport()->width(), 712);
+    QApplication::processEvents();
+    const QString after = label->text();
+    // A move of the pointer where the window system has it now (its own pixels rounded at a
+    // fractional ratio) shows the point under it.
+    const QPoint now = fixture.view.viewport()->mapFromGlobal(QCursor::pos());
+    QMouseEvent move(QEvent::MouseMove, now, QCursor::pos(), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(fixture.view.viewport(), &move);
+    const QString moved = label->text();
+    QVERIFY2(moved != before, "the plan did not move under the pointer");
+    QCOMPARE(after, moved);
 }
 
 void TestGraphicsView::readoutShowsWholeInANarrowView_data()
@@ -1424,10 +1460,9 @@ ClipRecordingRect *addPaintedRect(PlanView &plan, const QRect &place, const QCol
     return rect;
 }
 
-// While tags show, the plan keeps pictures of its still part. A group marker that ends (its
-// tags apart again) leaves its place to the moving part: the still items under it come from
-// the pictures, not drawn anew, and the view shows what a plain repaint shows there.
-void TestGraphicsView::endedGroupDrawsNoStillItemAnew()
+// A group marker that ends (its tags apart again) leaves nothing where it was: the view shows
+// what a whole repaint shows there.
+void TestGraphicsView::endedGroupLeavesNothingWhereItWas()
 {
     TipPlan plan;
     // Tall enough to show the group at the plan's corner.
@@ -1437,32 +1472,26 @@ void TestGraphicsView::endedGroupDrawsNoStillItemAnew()
     // No timed repaint of the whole plan meanwhile.
     plan.scene()->repaintTook(60000);
     GraphicsView &view = plan.view;
-    ClipRecordingRect *under =
-        addPaintedRect(plan, view.viewport()->rect().adjusted(20, 20, -20, -20), QColor(0, 160, 80, 90));
-    QVERIFY(!under->clips.isEmpty());
+    addPaintedRect(plan, view.viewport()->rect().adjusted(20, 20, -20, -20), QColor(0, 160, 80, 90));
 
     GraphicsNodesGroupItem *group = plan.scene()->graphicsGroupGetAll().first();
     // The group shows at the plan's corner, some of it at least.
     const QRect place = view.mapFromScene(group->sceneBoundingRect()).boundingRect().adjusted(-4, -4, 4, 4)
                         & view.viewport()->rect();
     QVERIFY(place.width() > 16 && place.height() > 16);
-    under->clips.clear();
     PaintCounter repaints(view.viewport());
     plan.scene()->graphicsGroupDelete(group->uid());
     QTRY_VERIFY(repaints.paints > 0);
     QApplication::processEvents();
-    QVERIFY2(under->clips.isEmpty(), qPrintable(QStringLiteral("%1 x %2").arg(under->clips.value(0).width()).arg(under->clips.value(0).height())));
 
     const QImage shown = shownImage(view);
-    view.setPaintLayerEnabled(false);
     plan.paint();
-    const QString differs = imageDifference(shown.copy(place), shownImage(view).copy(place), kStackRounding);
-    QVERIFY2(differs.isEmpty(), qPrintable(differs));
+    QCOMPARE(shown.copy(place), shownImage(view).copy(place));
 }
 
 // Still items changed all over one part of the plan at once (the stream's notices to many
-// markers) are drawn anew where they are, in the pictures kept under the tags: an item far
-// from them is not drawn again, and the view shows what a plain repaint shows.
+// markers) are drawn anew where they are: an item far from them is not drawn again, and the view
+// shows what a whole repaint shows.
 void TestGraphicsView::manyStillChangesRedrawOnlyWhereTheyAre()
 {
     TipPlan plan;
@@ -1490,20 +1519,16 @@ void TestGraphicsView::manyStillChangesRedrawOnlyWhereTheyAre()
     far->clips.clear();
     for (ClipRecordingRect *dot : qAsConst(dots)) {
         dot->clips.clear();
-        GraphicsScene::stillItemChanged(dot);
         dot->setBrush(QColor(40, 200, 40, 160));
-        GraphicsScene::stillItemChanged(dot);
     }
     QTRY_VERIFY(!dots.last()->clips.isEmpty());
     QApplication::processEvents();
     QVERIFY(std::all_of(dots.cbegin(), dots.cend(), [](const ClipRecordingRect *dot) { return !dot->clips.isEmpty(); }));
-    QVERIFY2(far->clips.isEmpty(), qPrintable(QStringLiteral("%1 x %2").arg(far->clips.value(0).width()).arg(far->clips.value(0).height())));
+    QVERIFY2(far->clips.isEmpty(), qPrintable(QStringLiteral("%1 x %2").arg(far->clips.value(0).boundingRect().width()).arg(far->clips.value(0).boundingRect().height())));
 
     const QImage shown = shownImage(view);
-    view.setPaintLayerEnabled(false);
     plan.paint();
-    const QString differs = imageDifference(shown, shownImage(view), kStackRounding);
-    QVERIFY2(differs.isEmpty(), qPrintable(differs));
+    QCOMPARE(shown, shownImage(view));
 }
 
 MORVANDE_TEST_MAIN(TestGraphicsView)

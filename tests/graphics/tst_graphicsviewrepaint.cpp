@@ -1,4 +1,5 @@
 #include "app/actionmanager.h"
+#include "app/vornsetting.h"
 #include "app/startup.h"
 #include "document/anchor.h"
 #include "document/coveragelayer.h"
@@ -142,7 +143,7 @@ struct PlanSteps
     void partOfTheGlideShown() const
     {
         constexpr int kShownMs = 60;
-        QTest::qWaitFor([this] {
+        (void)QTest::qWaitFor([this] {
             for (const GraphicsTrackItem *tag : view.getScene()->graphicsTrackableGetAll()) {
                 const QPropertyAnimation *glide = tag->getAnimation();
                 if (glide && glide->currentTime() < kShownMs)
@@ -292,19 +293,11 @@ struct PlanSteps
     const QList<GraphicsAnchorItem *> markers;
 };
 
-// What the plain view shows of the plan as it is: the view repainted whole without kept
-// pictures, which are then taken up again as they were.
-QImage plainImage(RepaintPlan &plan, bool stacked)
+// What a repaint of the whole view shows of the plan as it is.
+QImage wholeRepaint(QGraphicsView &view)
 {
-    GraphicsView &view = plan.view;
-    const bool layered = view.isPaintLayerEnabled();
-    view.setPaintLayerEnabled(false);
     view.viewport()->repaint();
-    plan.settle();
-    const QImage plain = shownImage(view);
-    view.setPaintLayerEnabled(layered);
-    view.setPaintStackEnabled(stacked);
-    return plain;
+    return shownImage(view);
 }
 
 // Ends the tags' glides where they go: what a glide shows on the way is not the case.
@@ -332,11 +325,9 @@ bool coverWithMovingItems(RepaintPlan &plan)
     return plan.settle();
 }
 
-// The fitted plan of 30 anchors shown (kept pictures as given) and covered by moving items as
-// above.
-bool showCovered(RepaintPlan &plan, bool stacked)
+// The fitted plan shown and covered by moving items as above.
+bool showCovered(RepaintPlan &plan)
 {
-    plan.view.setPaintStackEnabled(stacked);
     return plan.showZoomed(1.0) && coverWithMovingItems(plan);
 }
 
@@ -544,7 +535,8 @@ TDOAScheduleItem *connectorFrom(const StillFixture &f, const QString &to)
 // The anchor next to the marker's in the grid, on its right or its left.
 QString neighbourOf(const StillFixture &f)
 {
-    const int number = f.marker->getName().mid(1).toInt();
+    // Read from the anchor: its marker may be gone by the change.
+    const int number = f.anchor->getName().mid(1).toInt();
     return QStringLiteral("A%1").arg(number % 2 ? number + 1 : number - 1);
 }
 
@@ -584,6 +576,13 @@ void heartbeatWithParent(const StillFixture &f, const QString &parentMac)
                            {"mac", f.marker->getMac()},
                            {"plist", QJsonObject{{"parent", parentMac}}}};
     f.nodes->onReceiveNotify(QJsonObject{{"params", QJsonObject{{"data", data}}}});
+}
+
+// The stream's report of a parameter of the marker's node.
+void parameterOfNode(const StillFixture &f, const QString &key, const QJsonValue &value)
+{
+    const QJsonObject data{{"mac", f.marker->getMac()}, {"plist", QJsonObject{{key, value}}}};
+    f.nodes->onReceiveParam(QJsonObject{{"params", QJsonObject{{"data", data}}}});
 }
 
 QString neighbourMac(const StillFixture &f)
@@ -819,6 +818,28 @@ const QVector<PlanChange> &planChanges()
              f.anchor->getChildNode()->getParameters()->insert(QStringLiteral("nwk_cfg"), QJsonObject{{"router", true}});
              heartbeatWithParent(f, QString());
          }},
+        // The stream's parameters reach the node without a notice of the anchor: the marker
+        // shows them from the node's next heartbeat on.
+        {"stream", "router flag received, then a heartbeat",
+         [](StillFixture &f) { heartbeatWithParent(f, QString()); },
+         [](StillFixture &f) {
+             parameterOfNode(f, QStringLiteral("nwk_cfg"), QJsonObject{{"router", true}});
+             heartbeatWithParent(f, QString());
+         }},
+        {"stream", "sync slot received (the node's role), then a heartbeat",
+         [](StillFixture &f) { heartbeatWithParent(f, QString()); },
+         [](StillFixture &f) {
+             parameterOfNode(f, QStringLiteral("sync_slot"), QJsonObject{{"slot", 7}, {"addr", "0001"}});
+             heartbeatWithParent(f, QString());
+         }},
+        // The preferences (the "View" menu's name and MAC switches).
+        {"preferences", "anchor names hidden",
+         {},
+         [](StillFixture &) {
+             VornSetting *settings = VornSetting::getInstance();
+             settings->insert(QStringLiteral("show_anchor_name"), false);
+             settings->notifyChanged(QStringLiteral("show_anchor_name"), false);
+         }},
         {"stream", "node created, then given to a new anchor",
          [](StillFixture &f) { addAnchorBelow(f); },
          [](StillFixture &f) {
@@ -921,11 +942,7 @@ const QVector<PlanChange> &planChanges()
              UntoldColourItem::colour = Qt::cyan;
              auto *timer = f.scene->findChild<QTimer *>(QStringLiteral("repaintTimer"));
              QVERIFY(timer);
-             const bool inSteps = f.view.canRepaintInSteps();
              QVERIFY(QMetaObject::invokeMethod(timer, "timeout"));
-             // Where the kept pictures serve, they are drawn anew in steps first.
-             QCOMPARE(f.view.isRepaintingInSteps(), inSteps);
-             QTRY_VERIFY(!f.view.isRepaintingInSteps());
          }},
         {"plan's item", "colour shown by an update of its place",
          {},
@@ -980,10 +997,46 @@ const QVector<UntoldChange> &untoldChanges()
     return changes;
 }
 
+// What the view went through before a change: its marker drawn as the view showed it, under a tag,
+// repainted in part (as a repaint of what lies next to it draws a few of its pixels), next to a
+// marker the pointer rests on, or shown by a second view as well.
+const QStringList &statesBefore()
+{
+    static const QStringList states{QStringLiteral("as shown"), QStringLiteral("half under a tag"),
+                                    QStringLiteral("repainted in part"), QStringLiteral("next to a hovered marker"),
+                                    QStringLiteral("in a second view")};
+    return states;
+}
+
+// Brings the fixture's marker into the state; a second view, when the state has one, is made.
+void enterState(StillFixture &f, const QString &state, std::unique_ptr<QGraphicsView> *second)
+{
+    if (state == QLatin1String("half under a tag")) {
+        // T3: the rows move T2 themselves.
+        f.reportAt(3, f.at + QPoint(-12, 2));
+    } else if (state == QLatin1String("repainted in part")) {
+        f.view.viewport()->repaint(QRect(f.at + QPoint(-13, -6), QSize(7, 12)));
+    } else if (state == QLatin1String("next to a hovered marker")) {
+        GraphicsAnchorItem *neighbour = f.plan.anchorMarker(neighbourOf(f));
+        QVERIFY(neighbour);
+        f.send(QEvent::MouseMove, f.placeOf(neighbour), Qt::NoButton, Qt::NoButton);
+    } else if (state == QLatin1String("in a second view")) {
+        *second = std::make_unique<QGraphicsView>(f.scene);
+        QGraphicsView &other = **second;
+        other.setFrameShape(QFrame::NoFrame);
+        other.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        other.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        other.resize(300, 200);
+        other.setTransform(f.view.transform());
+        other.centerOn(f.view.mapToScene(f.at));
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        other.viewport()->repaint();
+    }
+}
+
 } // namespace
 
-// Levels a channel of a pixel may round to, laid over from kept pictures.
-constexpr int kStackRounding = 3;
 // Levels a channel of a trace's pixel may round to between a repaint of a part of the view and
 // one of the whole: the raster engine steps a gradient along a row from where the row's run
 // starts, in fixed point rounded once more in its vector code; the trace keeps the steps whole,
@@ -1000,20 +1053,15 @@ private slots:
     void cleanupTestCase();
     void repaintsInPiecesShowWhatAWholeRepaintShows_data();
     void repaintsInPiecesShowWhatAWholeRepaintShows();
-    void paintLayerShowsWhatThePlainViewShows_data();
-    void paintLayerShowsWhatThePlainViewShows();
-    void reloadRepaintsInStepsWhatAWholeRepaintShows_data();
-    void reloadRepaintsInStepsWhatAWholeRepaintShows();
-    void stillChangesShowAtOnceUnderMovingItems_data();
-    void stillChangesShowAtOnceUnderMovingItems();
-    void rubberBandShowsWithTagsShown_data();
+    void reloadShowsWhatAWholeRepaintShows_data();
+    void reloadShowsWhatAWholeRepaintShows();
+    void eachChangeShowsAsAWholeRepaintShowsIt_data();
+    void eachChangeShowsAsAWholeRepaintShowsIt();
     void rubberBandShowsWithTagsShown();
     void aMarkerMovedShowsNothingWhereItWas_data();
     void aMarkerMovedShowsNothingWhereItWas();
     void anUntoldChangeShowsNothingWhereTheItemWas_data();
     void anUntoldChangeShowsNothingWhereTheItemWas();
-    void aHeartbeatRepaintsOnlyWhatItChanges_data();
-    void aHeartbeatRepaintsOnlyWhatItChanges();
 
 private:
     QList<QAction *> m_actions;
@@ -1042,6 +1090,7 @@ void TestGraphicsViewRepaint::initTestCase()
 void TestGraphicsViewRepaint::init()
 {
     resetSharedActions(m_actions);
+    VornSetting::getInstance()->insert(QStringLiteral("show_anchor_name"), true);
 }
 
 void TestGraphicsViewRepaint::cleanupTestCase()
@@ -1058,17 +1107,28 @@ void TestGraphicsViewRepaint::repaintsInPiecesShowWhatAWholeRepaintShows_data()
     QTest::addColumn<double>("least");
     QTest::addColumn<double>("most");
     QTest::addColumn<quint32>("seed");
-    QTest::newRow("a few anchors") << 30 << 2.5 << 1.5 << 6.0 << 1470u;
-    QTest::newRow("a few anchors, other steps") << 30 << 2.5 << 1.5 << 6.0 << 1471u;
-    QTest::newRow("a few anchors, zoomed in further") << 30 << 4.0 << 2.5 << 8.0 << 1473u;
-    QTest::newRow("a few anchors, seed 2003") << 30 << 2.5 << 1.5 << 6.0 << 2003u;
-    QTest::newRow("a few anchors, seed 2009") << 30 << 2.5 << 1.5 << 6.0 << 2009u;
+    // The kinds of steps: those of the view alone, or also changes of anchors under gliding tags.
+    QTest::addColumn<int>("kinds");
+    QTest::newRow("a few anchors") << 30 << 2.5 << 1.5 << 6.0 << 1470u << int(PlanSteps::kViewSteps);
+    QTest::newRow("a few anchors, other steps") << 30 << 2.5 << 1.5 << 6.0 << 1471u << int(PlanSteps::kViewSteps);
+    QTest::newRow("a few anchors, zoomed in further") << 30 << 4.0 << 2.5 << 8.0 << 1473u << int(PlanSteps::kViewSteps);
+    QTest::newRow("a few anchors, seed 2003") << 30 << 2.5 << 1.5 << 6.0 << 2003u << int(PlanSteps::kViewSteps);
+    QTest::newRow("a few anchors, seed 2009") << 30 << 2.5 << 1.5 << 6.0 << 2009u << int(PlanSteps::kViewSteps);
+    QTest::newRow("anchors changed under tags") << 30 << 2.5 << 1.5 << 6.0 << 1470u << int(PlanSteps::kStillUnderTags);
+    QTest::newRow("anchors changed under tags, zoomed in further")
+        << 30 << 4.0 << 2.5 << 8.0 << 1473u << int(PlanSteps::kStillUnderTags);
+    // Tags glide under anchors and labels wherever they go, and labels crowd at the fit.
+    QTest::newRow("anchors under every tag") << 150 << 1.5 << 1.0 << 3.0 << 1474u << int(PlanSteps::kStillUnderTags);
+    QTest::newRow("anchors under every tag, other steps")
+        << 150 << 1.5 << 1.0 << 3.0 << 1475u << int(PlanSteps::kStillUnderTags);
+    QTest::newRow("crowded labels, zoomed in and out") << 400 << 1.0 << 0.6 << 4.0 << 1476u << int(PlanSteps::kStillUnderTags);
 }
 
 // Random steps of what changes a plan under the user's hand (a marker moved, a marker selected
 // or deselected, the view scrolled as the hand tool and the scroll bars scroll it, a wheel
-// notch, an export, a tag's report and its glide): after each, the view shows what a repaint of
-// the whole view shows, to the pixel but for a trace's rounding.
+// notch, an export, a tag's report and its glide, and changes of anchors while a tag glides over
+// them): after each, the view shows what a repaint of the whole view shows, to the pixel but for
+// a trace's rounding.
 void TestGraphicsViewRepaint::repaintsInPiecesShowWhatAWholeRepaintShows()
 {
     QFETCH(int, anchors);
@@ -1076,11 +1136,12 @@ void TestGraphicsViewRepaint::repaintsInPiecesShowWhatAWholeRepaintShows()
     QFETCH(double, least);
     QFETCH(double, most);
     QFETCH(quint32, seed);
-    RepaintPlan plan(anchors, false);
+    QFETCH(int, kinds);
+    RepaintPlan plan(anchors);
     QVERIFY(plan.showZoomed(zoom));
     GraphicsView &view = plan.view;
 
-    PlanSteps steps(plan, seed, least * plan.fitted, most * plan.fitted, PlanSteps::kViewSteps);
+    PlanSteps steps(plan, seed, least * plan.fitted, most * plan.fitted, kinds);
     QVERIFY(!steps.markers.isEmpty());
     constexpr int kSteps = 40;
     for (int step = 0; step < kSteps; ++step) {
@@ -1088,124 +1149,49 @@ void TestGraphicsViewRepaint::repaintsInPiecesShowWhatAWholeRepaintShows()
         QVERIFY2(steps.next(&what), qPrintable(what));
         QVERIFY2(plan.settle(), qPrintable(what));
         const QImage patched = shownImage(view);
-        // A repaint is drawn before it returns.
-        view.viewport()->repaint();
-        const QImage whole = shownImage(view);
         // Both painted by the same painter into the same kind of image: equal to the pixel but
         // for a trace's rounding.
-        const QString differs = imageDifference(patched, whole, kGradientRounding);
+        const QString differs = imageDifference(patched, wholeRepaint(view), kGradientRounding);
         QVERIFY2(differs.isEmpty(), qPrintable(QStringLiteral("step %1, %2: %3").arg(step).arg(what, differs)));
     }
 }
 
-
-void TestGraphicsViewRepaint::paintLayerShowsWhatThePlainViewShows_data()
+void TestGraphicsViewRepaint::reloadShowsWhatAWholeRepaintShows_data()
 {
-    QTest::addColumn<int>("anchors");
-    QTest::addColumn<double>("zoom");
-    QTest::addColumn<double>("least");
-    QTest::addColumn<double>("most");
-    QTest::addColumn<quint32>("seed");
-    QTest::newRow("a few anchors") << 30 << 2.5 << 1.5 << 6.0 << 1470u;
-    QTest::newRow("a few anchors, other steps") << 30 << 2.5 << 1.5 << 6.0 << 1471u;
-    QTest::newRow("a few anchors, zoomed in further") << 30 << 4.0 << 2.5 << 8.0 << 1473u;
-    // Tags glide under anchors and labels wherever they go.
-    QTest::newRow("anchors under every tag") << 150 << 1.5 << 1.0 << 3.0 << 1474u;
-    QTest::newRow("anchors under every tag, other steps") << 150 << 1.5 << 1.0 << 3.0 << 1475u;
-}
-
-// The same random steps (those above, and changes of anchors while a tag glides over them)
-// shown by a view that draws every repaint whole, by one that keeps a picture of the plan's
-// still part and by one that keeps the stack too: after each step all show the same, to the
-// pixel but for a trace's rounding. Stacked, the still part above and below the moving items is
-// kept in pictures of its own laid over each other: a translucent pixel may then round to a
-// level next to the one drawn directly, and nothing more (a missing, stale or misplaced item
-// differs by far more).
-void TestGraphicsViewRepaint::paintLayerShowsWhatThePlainViewShows()
-{
-    QFETCH(int, anchors);
-    QFETCH(double, zoom);
-    QFETCH(double, least);
-    QFETCH(double, most);
-    QFETCH(quint32, seed);
-    constexpr int kSteps = 40;
-    QVector<QImage> plain;
-    // The plain view first, then the layer without and with the stack.
-    for (const int kept : {0, 1, 2}) {
-        const bool layered = kept > 0;
-        const bool stacked = kept == 2;
-        RepaintPlan plan(anchors, layered);
-        plan.view.setPaintStackEnabled(stacked);
-        QVERIFY(plan.showZoomed(zoom));
-        GraphicsView &view = plan.view;
-        PlanSteps steps(plan, seed, least * plan.fitted, most * plan.fitted, PlanSteps::kStillUnderTags);
-        for (int step = 0; step < kSteps; ++step) {
-            QString what;
-            QVERIFY2(steps.next(&what), qPrintable(what));
-            QVERIFY2(plan.settle(), qPrintable(what));
-            const QImage shown = shownImage(view);
-            if (!layered) {
-                plain.append(shown);
-                continue;
-            }
-            const QString differs = imageDifference(shown, plain.at(step), stacked ? kStackRounding : kGradientRounding);
-            QVERIFY2(differs.isEmpty(), qPrintable(QStringLiteral("%1step %2, %3: %4")
-                                                       .arg(stacked ? QStringLiteral("stacked, ") : QString())
-                                                       .arg(step)
-                                                       .arg(what, differs)));
-        }
-    }
-}
-
-void TestGraphicsViewRepaint::reloadRepaintsInStepsWhatAWholeRepaintShows_data()
-{
-    QTest::addColumn<bool>("layered");
-    QTest::addColumn<bool>("stacked");
     // The zoom, in fits of the plan: below 1 the view shows beyond the plan's border too.
     QTest::addColumn<double>("zoom");
-    // What happens while steps are left.
+    // What happens while the reload's slices are made.
     QTest::addColumn<QString>("midway");
-    QTest::newRow("left to its steps") << true << true << 0.8 << QString();
-    QTest::newRow("left to its steps, zoomed in") << true << true << 1.5 << QString();
-    QTest::newRow("no kept pictures: at once") << false << false << 0.8 << QString();
-    QTest::newRow("a layer without the stack: at once") << true << false << 0.8 << QString();
-    QTest::newRow("a tag glides meanwhile") << true << true << 0.8 << QStringLiteral("glide");
-    QTest::newRow("a marker selected meanwhile") << true << true << 0.8 << QStringLiteral("select");
-    QTest::newRow("an anchor renamed by the stream meanwhile") << true << true << 0.8 << QStringLiteral("rename");
-    QTest::newRow("an anchor removed meanwhile") << true << true << 0.8 << QStringLiteral("remove");
-    QTest::newRow("a scroll meanwhile") << true << true << 1.5 << QStringLiteral("scroll");
-    QTest::newRow("a zoom meanwhile") << true << true << 0.8 << QStringLiteral("zoom");
-    QTest::newRow("the view resized meanwhile") << true << true << 0.8 << QStringLiteral("resize");
-    QTest::newRow("the view hidden and shown meanwhile") << true << true << 0.8 << QStringLiteral("hide");
-    QTest::newRow("the timed repaint meanwhile") << true << true << 0.8 << QStringLiteral("timed");
+    QTest::newRow("nothing meanwhile") << 0.8 << QString();
+    QTest::newRow("nothing meanwhile, zoomed in") << 1.5 << QString();
+    QTest::newRow("a tag glides meanwhile") << 0.8 << QStringLiteral("glide");
+    QTest::newRow("a marker selected meanwhile") << 0.8 << QStringLiteral("select");
+    QTest::newRow("an anchor renamed by the stream meanwhile") << 0.8 << QStringLiteral("rename");
+    QTest::newRow("an anchor removed meanwhile") << 0.8 << QStringLiteral("remove");
+    QTest::newRow("a scroll meanwhile") << 1.5 << QStringLiteral("scroll");
+    QTest::newRow("a zoom meanwhile") << 0.8 << QStringLiteral("zoom");
+    QTest::newRow("the view resized meanwhile") << 0.8 << QStringLiteral("resize");
+    QTest::newRow("the view hidden and shown meanwhile") << 0.8 << QStringLiteral("hide");
+    QTest::newRow("the timed repaint meanwhile") << 0.8 << QStringLiteral("timed");
 }
 
 // An import's end on a plan of thousands of anchors with tags shown: the reload makes the
-// markers in slices, then the view draws its kept pictures a step at a time between events.
-// Once the steps are over, the view shows what a repaint of the whole view shows, whatever
-// came in between; without kept pictures the view repaints at once.
-void TestGraphicsViewRepaint::reloadRepaintsInStepsWhatAWholeRepaintShows()
+// markers in slices while the view keeps what it showed, and repaints once they are made. The
+// view then shows what a repaint of the whole view shows, whatever came in between.
+void TestGraphicsViewRepaint::reloadShowsWhatAWholeRepaintShows()
 {
-    QFETCH(bool, layered);
-    QFETCH(bool, stacked);
     QFETCH(double, zoom);
     QFETCH(QString, midway);
     // Enough anchors for a reload in slices.
     constexpr int kAnchors = 2100;
-    RepaintPlan plan(kAnchors, layered);
-    plan.view.setPaintStackEnabled(stacked);
+    RepaintPlan plan(kAnchors);
     QVERIFY(plan.showZoomed(zoom));
     GraphicsView &view = plan.view;
     GraphicsScene *scene = view.getScene();
-    // In the middle of the view, among the markers.
-    auto *counted = new CountedItem(QRectF(view.mapToScene(view.viewport()->rect().center()), QSizeF(6, 6)));
-    counted->setBrush(Qt::darkGreen);
-    counted->setZValue(30);
-    scene->addItem(counted);
 
     // The import, held by the model, then one Refresh: markers in the middle moved, and of
-    // every third one half hidden and half renamed, so that a part of the view a step left
-    // unpainted would show the plan before it.
+    // every third one half hidden and half renamed, so that a part of the view left unpainted
+    // would show the plan before it.
     NodesModel *nodes = plan.document->getNodesModel();
     nodes->beginBulkChange();
     for (int i = kAnchors / 2 - 200; i < kAnchors / 2 + 200; i += 5) {
@@ -1220,156 +1206,131 @@ void TestGraphicsViewRepaint::reloadRepaintsInStepsWhatAWholeRepaintShows()
             anchor->setName(QStringLiteral("B%1").arg(i % 10));
     }
     nodes->endBulkChange();
-    // The viewport's paints from the reload on: the reload's own repaint may come in the same
-    // turn of the event loop as the end of its slices, or in a later one.
-    PaintCounter counter(view.viewport());
     emit nodes->NotifyAnchorEvent(Refresh, nullptr);
     QVERIFY(scene->hasPendingMarkers());
-    // A turn of the event loop at a time: a step is drawn in one. The bounds only end a test
+    // Near the middle of the grid, so in the view; neither moved, hidden nor renamed.
+    const QString middle = QStringLiteral("A%1").arg(kAnchors / 2 + 2);
+    // One turn of the event loop at a time: a slice is made in one. The bound only ends a test
     // that hangs.
     QElapsedTimer clock;
     clock.start();
-    while ((scene->hasPendingMarkers() || !view.viewport()->updatesEnabled()) && clock.elapsed() < 60000)
-        QCoreApplication::processEvents();
-    QVERIFY(!scene->hasPendingMarkers());
-    QVERIFY(view.viewport()->updatesEnabled());
-    QCOMPARE(view.isRepaintingInSteps(), stacked);
-
-    // Near the middle of the grid, so in the view; neither moved, hidden nor renamed.
-    const QString middle = QStringLiteral("A%1").arg(kAnchors / 2 + 2);
     bool between = false;
-    clock.restart();
-    while (view.isRepaintingInSteps() && clock.elapsed() < 60000) {
+    while ((scene->hasPendingMarkers() || !view.viewport()->updatesEnabled()) && clock.elapsed() < 60000) {
         QCoreApplication::processEvents();
-        if (between || counter.paints == 0 || !view.isRepaintingInSteps())
+        if (between || !scene->hasPendingMarkers())
             continue;
-        // The reload's repaint is done and steps are left.
         between = true;
         if (midway == QLatin1String("glide")) {
             plan.report(1, tagRoom(1).center() + QPointF(400, 600));
         } else if (midway == QLatin1String("select")) {
+            // The slices made so far: the edit is of one of them.
             const QList<GraphicsAnchorItem *> markers = scene->graphicsAnchorGetAll();
-            const auto marker = std::find_if(markers.cbegin(), markers.cend(), [&middle](const GraphicsAnchorItem *item) {
-                return item->getName() == middle;
-            });
-            QVERIFY(marker != markers.cend());
-            (*marker)->setSelected(true);
+            QVERIFY(!markers.isEmpty());
+            markers.first()->setSelected(true);
         } else if (midway == QLatin1String("rename")) {
             Anchor *anchor = DocumentBuilder::anchor(plan.document.get(), middle);
             anchor->insert(QStringLiteral("name"), QStringLiteral("Renamed by the stream"));
             nodes->notifyAnchorEvent(Update, anchor, false);
         } else if (midway == QLatin1String("remove")) {
-            // One of the first in the scene's order: drawn in the first step.
             nodes->removeAnchor(DocumentBuilder::anchor(plan.document.get(), QStringLiteral("A2")), true);
         } else if (midway == QLatin1String("scroll")) {
             view.horizontalScrollBar()->setValue(view.horizontalScrollBar()->value() + 40);
-            QVERIFY(!view.isRepaintingInSteps());
         } else if (midway == QLatin1String("zoom")) {
             view.scaleView(1.2 * scene->scale());
         } else if (midway == QLatin1String("resize")) {
             view.resize(640, 420);
-            QVERIFY(!view.isRepaintingInSteps());
         } else if (midway == QLatin1String("hide")) {
             view.hide();
-            QVERIFY(!view.isRepaintingInSteps());
             view.show();
             QVERIFY(QTest::qWaitForWindowExposed(&view));
         } else if (midway == QLatin1String("timed")) {
-            // The scene's repaint of states that age comes while steps are left.
             auto *timer = scene->findChild<QTimer *>(QStringLiteral("repaintTimer"));
             QVERIFY(timer);
             QVERIFY(QMetaObject::invokeMethod(timer, "timeout"));
         }
     }
-    QCOMPARE(between, stacked);
-    QVERIFY(!view.isRepaintingInSteps());
-    const int drawnBySteps = counted->paints;
-    const QTimer *timed = scene->findChild<QTimer *>(QStringLiteral("repaintTimer"));
-    QVERIFY(timed);
-    const int spacedBySteps = timed->interval();
+    QVERIFY(!scene->hasPendingMarkers());
+    QVERIFY(view.viewport()->updatesEnabled());
     QVERIFY(plan.settle());
-    // Where nothing changed meanwhile, the view shows the pictures the steps drew: it draws
-    // no item again, and what the steps took still spaces the timed repaint.
-    if (stacked && (midway.isEmpty() || midway == QLatin1String("timed"))) {
-        QCOMPARE(counted->paints, drawnBySteps);
-        QCOMPARE(timed->interval(), spacedBySteps);
-    }
-    const QImage stepped = shownImage(view);
-    view.viewport()->repaint();
-    const QImage whole = shownImage(view);
-    const QString differs = imageDifference(stepped, whole, stacked ? kStackRounding : kGradientRounding);
+    const QImage shown = shownImage(view);
+    const QString differs = imageDifference(shown, wholeRepaint(view), kGradientRounding);
     QVERIFY2(differs.isEmpty(), qPrintable(differs));
 }
 
-void TestGraphicsViewRepaint::stillChangesShowAtOnceUnderMovingItems_data()
+void TestGraphicsViewRepaint::eachChangeShowsAsAWholeRepaintShowsIt_data()
 {
     QTest::addColumn<int>("change");
-    QTest::addColumn<bool>("stacked");
+    QTest::addColumn<QString>("state");
     // The rows run at the device pixel ratio of the screen the program runs on: ctest runs the
-    // program again on a screen of twice the ratio.
+    // program again on screens of other ratios.
     const double ratio = qApp->devicePixelRatio();
     const QVector<PlanChange> &changes = planChanges();
-    for (const bool stacked : {false, true}) {
+    for (const QString &state : statesBefore()) {
         for (int i = 0; i < changes.size(); ++i) {
-            QTest::addRow("%s: %s%s, ratio %g", qPrintable(changes.at(i).where), qPrintable(changes.at(i).what),
-                          stacked ? ", stacked" : "", ratio)
-                << i << stacked;
+            QTest::addRow("%s: %s, the marker %s, ratio %g", qPrintable(changes.at(i).where),
+                          qPrintable(changes.at(i).what), qPrintable(state), ratio)
+                << i << state;
         }
     }
 }
 
 // With moving items whose rectangles cover the view (a trace along its diagonal, tags at its
-// corners), each change of what the plan draws shows at the next repaint as the plain view
-// shows it: never only once a timed repaint draws the whole view.
-void TestGraphicsViewRepaint::stillChangesShowAtOnceUnderMovingItems()
+// corners), each change of what the plan draws, told to the plan or not, shows at once as a
+// repaint of the whole view shows it, whatever the marker went through before: drawn as
+// shown, half under a tag, repainted in part, next to a hovered marker, or in a second view.
+void TestGraphicsViewRepaint::eachChangeShowsAsAWholeRepaintShowsIt()
 {
     QFETCH(int, change);
-    QFETCH(bool, stacked);
+    QFETCH(QString, state);
     const PlanChange &planChange = planChanges().at(change);
     RepaintPlan plan(30);
-    QVERIFY(showCovered(plan, stacked));
+    QVERIFY(showCovered(plan));
     GraphicsView &view = plan.view;
     StillFixture fixture = stillFixtureOn(plan);
     QVERIFY(fixture.marker);
-    // The pictures are kept and up to date before the change.
     QImage before;
     if (!shownAfterSetUp(fixture, planChange.before, &before)) {
         QVERIFY2(QTest::currentTestFailed(), "the plan did not settle after the set-up");
         return;
     }
+    std::unique_ptr<QGraphicsView> second;
+    enterState(fixture, state, &second);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(plan.settle());
 
     planChange.change(fixture);
     if (QTest::currentTestFailed())
         return;
     QVERIFY(plan.settle());
     const QImage shown = shownImage(view);
-    const QImage plain = plainImage(plan, stacked);
+    const QImage secondShown = second ? shownImage(*second) : QImage();
+    const QImage whole = wholeRepaint(view);
+    const QImage secondWhole = second ? wholeRepaint(*second) : QImage();
     UntoldColourItem::colour = Qt::darkCyan;
     if (fixture.item && !fixture.item->scene())
         delete fixture.item;
-    // The change shows in the plain view: the case is one.
-    QVERIFY2(!imageDifference(before, plain).isEmpty(), "the change shows nowhere");
-    const QString differs = imageDifference(shown, plain, stacked ? kStackRounding : kGradientRounding);
+    // The change shows in the view: the case is one.
+    QVERIFY2(!imageDifference(before, whole).isEmpty(), "the change shows nowhere");
+    const QString differs = imageDifference(shown, whole, kGradientRounding);
     QVERIFY2(differs.isEmpty(), qPrintable(differs));
+    if (second) {
+        const QString differsThere = imageDifference(secondShown, secondWhole, kGradientRounding);
+        // Qt's own QGraphicsView, at a ratio of 1.75, repaints the scale line's place rounded
+        // to whole logical pixels and leaves a row of the device's pixels below it stale, half
+        // covered (by 127 levels): the second view here is Qt's, not the plan's.
+        if (planChange.what == QLatin1String("scale line shown") && qFuzzyCompare(second->devicePixelRatioF(), 1.75))
+            QEXPECT_FAIL("", "QGraphicsView leaves a stale device row under an update at a ratio of 1.75", Continue);
+        QVERIFY2(differsThere.isEmpty(), qPrintable(QStringLiteral("the second view: %1").arg(differsThere)));
+    }
 }
 
-void TestGraphicsViewRepaint::rubberBandShowsWithTagsShown_data()
-{
-    QTest::addColumn<bool>("layered");
-    QTest::addColumn<bool>("stacked");
-    QTest::newRow("kept pictures, stacked") << true << true;
-    QTest::newRow("kept picture without the stack") << true << false;
-    QTest::newRow("no kept pictures") << false << false;
-}
-
-// A rubber band drawn over a plan with tags shown (a trace across it) shows as the plain view
+// A rubber band drawn over a plan with tags shown (a trace across it) shows as a whole repaint
 // shows it, while drawn and once gone.
 void TestGraphicsViewRepaint::rubberBandShowsWithTagsShown()
 {
-    QFETCH(bool, layered);
-    QFETCH(bool, stacked);
-    RepaintPlan plan(30, layered);
-    QVERIFY(showCovered(plan, stacked));
+    RepaintPlan plan(30);
+    QVERIFY(showCovered(plan));
     GraphicsView &view = plan.view;
     view.setDragMode(QGraphicsView::RubberBandDrag);
     const QImage before = shownImage(view);
@@ -1389,44 +1350,34 @@ void TestGraphicsViewRepaint::rubberBandShowsWithTagsShown()
         plan.dragTo(to);
         QVERIFY(plan.settle());
         const QImage shown = shownImage(view);
-        const QImage plain = plainImage(plan, stacked);
-        QVERIFY2(!imageDifference(before, plain).isEmpty(), "no band drawn");
-        const QString differs = imageDifference(shown, plain, stacked ? kStackRounding : kGradientRounding);
+        const QImage whole = wholeRepaint(view);
+        QVERIFY2(!imageDifference(before, whole).isEmpty(), "no band drawn");
+        const QString differs = imageDifference(shown, whole, kGradientRounding);
         QVERIFY2(differs.isEmpty(), qPrintable(QStringLiteral("band to (%1, %2): %3").arg(to.x()).arg(to.y()).arg(differs)));
     }
     plan.drop(from + QPoint(-140, 100));
     QVERIFY(plan.settle());
-    // Taken before the plain view repaints it whole.
     const QImage shown = shownImage(view);
-    const QString differs = imageDifference(shown, plainImage(plan, stacked), stacked ? kStackRounding : kGradientRounding);
+    const QString differs = imageDifference(shown, wholeRepaint(view), kGradientRounding);
     QVERIFY2(differs.isEmpty(), qPrintable(QStringLiteral("band gone: %1").arg(differs)));
 }
 
 void TestGraphicsViewRepaint::aMarkerMovedShowsNothingWhereItWas_data()
 {
-    QTest::addColumn<bool>("layered");
-    QTest::addColumn<bool>("stacked");
     QTest::addColumn<bool>("dragged");
-    for (const bool dragged : {false, true}) {
-        const char *how = dragged ? "dragged by the pointer" : "moved by the model";
-        QTest::addRow("%s, no kept pictures", how) << false << false << dragged;
-        QTest::addRow("%s, kept picture without the stack", how) << true << false << dragged;
-        QTest::addRow("%s, kept pictures, stacked", how) << true << true << dragged;
-    }
+    QTest::newRow("moved by the model") << false;
+    QTest::newRow("dragged by the pointer") << true;
 }
 
 // A marker moved while a repaint of another part of the view comes before the scene hands the
 // move over to the view (the X,Y readout's, a tag's glide on a slow machine): Qt notes where it
-// drew each item it came across in a repaint (those in the repaint and those sharing a cell of
-// the scene's index with it), so that it would repaint only the marker's new place. The view
-// shows nothing where the marker was.
+// drew each item it came across in a repaint, so that it would repaint only the marker's new
+// place. The view shows nothing where the marker was.
 void TestGraphicsViewRepaint::aMarkerMovedShowsNothingWhereItWas()
 {
-    QFETCH(bool, layered);
-    QFETCH(bool, stacked);
     QFETCH(bool, dragged);
-    RepaintPlan plan(30, layered);
-    QVERIFY(showCovered(plan, stacked));
+    RepaintPlan plan(30);
+    QVERIFY(showCovered(plan));
     GraphicsView &view = plan.view;
     GraphicsAnchorItem *marker = markerAwayFromMovingItems(view);
     QVERIFY(marker);
@@ -1449,36 +1400,28 @@ void TestGraphicsViewRepaint::aMarkerMovedShowsNothingWhereItWas()
     QVERIFY(plan.settle());
     QCOMPARE(plan.placeOf(marker), from + by);
     const QImage shown = shownImage(view);
-    const QString differs = imageDifference(shown, plainImage(plan, stacked), stacked ? kStackRounding : kGradientRounding);
+    const QString differs = imageDifference(shown, wholeRepaint(view), kGradientRounding);
     QVERIFY2(differs.isEmpty(), qPrintable(differs));
 }
 
 void TestGraphicsViewRepaint::anUntoldChangeShowsNothingWhereTheItemWas_data()
 {
     QTest::addColumn<int>("change");
-    QTest::addColumn<bool>("layered");
-    QTest::addColumn<bool>("stacked");
     const QVector<UntoldChange> &changes = untoldChanges();
-    for (int i = 0; i < changes.size(); ++i) {
-        const QByteArray what = changes.at(i).what.toUtf8();
-        QTest::addRow("%s, no kept pictures", what.constData()) << i << false << false;
-        QTest::addRow("%s, kept picture without the stack", what.constData()) << i << true << false;
-        QTest::addRow("%s, kept pictures, stacked", what.constData()) << i << true << true;
-    }
+    for (int i = 0; i < changes.size(); ++i)
+        QTest::newRow(changes.at(i).what.toUtf8().constData()) << i;
 }
 
-// A still item moved or reshaped by code that tells the view nothing of it, while a repaint of a
+// A still item moved or reshaped by code that tells the plan nothing of it, while a repaint of a
 // few pixels of its new place comes before the scene hands the change over to the view (the X,Y
 // readout's repaint over the plan, a tag's glide next to it): Qt would note the item drawn at its
 // new place only, and repaint only there. The view shows nothing where the item was.
 void TestGraphicsViewRepaint::anUntoldChangeShowsNothingWhereTheItemWas()
 {
     QFETCH(int, change);
-    QFETCH(bool, layered);
-    QFETCH(bool, stacked);
     const UntoldChange &untold = untoldChanges().at(change);
-    RepaintPlan plan(30, layered);
-    QVERIFY(showCovered(plan, stacked));
+    RepaintPlan plan(30);
+    QVERIFY(showCovered(plan));
     GraphicsView &view = plan.view;
     StillFixture fixture = stillFixtureOn(plan);
     QVERIFY(fixture.marker);
@@ -1491,55 +1434,12 @@ void TestGraphicsViewRepaint::anUntoldChangeShowsNothingWhereTheItemWas()
     const QPoint there = untold.change(fixture);
     if (QTest::currentTestFailed())
         return;
-    // The kept pictures take nothing there from what they hold, as after a click: the repaint
-    // draws the items it reaches.
-    view.invalidatePaintLayer(false);
     view.viewport()->repaint(QRect(there - QPoint(1, 1), QSize(3, 3)));
     QVERIFY(plan.settle());
     const QImage shown = shownImage(view);
-    const QImage plain = plainImage(plan, stacked);
-    QVERIFY2(!imageDifference(before, plain).isEmpty(), "the change shows nowhere");
-    const QString differs = imageDifference(shown, plain, stacked ? kStackRounding : kGradientRounding);
-    QVERIFY2(differs.isEmpty(), qPrintable(differs));
-}
-
-void TestGraphicsViewRepaint::aHeartbeatRepaintsOnlyWhatItChanges_data()
-{
-    QTest::addColumn<QString>("meanwhile");
-    QTest::addColumn<bool>("repainted");
-    QTest::newRow("nothing: the same state again") << QString() << false;
-    QTest::newRow("the node turned router") << QStringLiteral("router") << true;
-    QTest::newRow("the anchor locked, untold") << QStringLiteral("locked") << true;
-}
-
-// The stream repeats each node's state every few seconds, and a repaint of a marker among
-// thousands of piled ones draws all of them there: a heartbeat that leaves the marker as it is
-// drawn repaints nothing, one that finds it changed (told or not) repaints it, for the marker's
-// first heartbeat and every later one.
-void TestGraphicsViewRepaint::aHeartbeatRepaintsOnlyWhatItChanges()
-{
-    QFETCH(QString, meanwhile);
-    QFETCH(bool, repainted);
-    RepaintPlan plan(30);
-    QVERIFY(plan.showZoomed(1.0));
-    StillFixture f = stillFixtureOn(plan);
-    QVERIFY(f.marker);
-    for (int heartbeat = 0; heartbeat < 3; ++heartbeat) {
-        QVERIFY(plan.settle());
-        if (heartbeat == 2 && meanwhile == QLatin1String("router"))
-            f.anchor->getChildNode()->getParameters()->insert(QStringLiteral("nwk_cfg"), QJsonObject{{"router", true}});
-        else if (heartbeat == 2 && meanwhile == QLatin1String("locked"))
-            f.anchor->insert(QStringLiteral("locked"), true);
-        // Repaints elsewhere (a late answer of the grouping thread on a busy machine) are none
-        // of the heartbeat's.
-        const QRect place = f.view.mapFromScene(f.marker->sceneBoundingRect()).boundingRect();
-        const PaintsOver paints(f.view.viewport(), place);
-        heartbeatWithParent(f, QString());
-        QVERIFY(plan.settle());
-        if (heartbeat > 0)
-            QCOMPARE(paints.paints > 0, heartbeat == 2 && repainted);
-    }
-    const QString differs = imageDifference(shownImage(f.view), plainImage(plan, true), kStackRounding);
+    const QImage whole = wholeRepaint(view);
+    QVERIFY2(!imageDifference(before, whole).isEmpty(), "the change shows nowhere");
+    const QString differs = imageDifference(shown, whole, kGradientRounding);
     QVERIFY2(differs.isEmpty(), qPrintable(differs));
 }
 

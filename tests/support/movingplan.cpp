@@ -6,7 +6,7 @@
 #include "document/nodesmodel.h"
 #include "document/trackableobject.h"
 #include "graphics/graphicsanchoritem.h"
-#include "graphics/graphicsnodelabel.h"
+#include "graphics/graphicsnodesgroupitem.h"
 #include "graphics/graphicsscene.h"
 #include "graphics/graphicstraceitem.h"
 #include "graphics/graphicstrackitem.h"
@@ -18,6 +18,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMouseEvent>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 
@@ -70,13 +71,11 @@ void CountedItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *optio
     QGraphicsRectItem::paint(painter, option, widget);
 }
 
-MovingPlan::MovingPlan(int anchors, bool layered)
+MovingPlan::MovingPlan(int anchors)
     : document(gridHallProject(anchors))
 {
-    view.setPaintLayerEnabled(layered);
     // Each plan's traces take their colours from the start of the table.
     GraphicsTraceItem::_INSTANCE_COUNTER = 0;
-    GraphicsNodeLabel::setPicturesBudget(0);
     DocumentsManager::Instance()->setCurrentDocument(document.get());
     for (TrackableObject *tag : document->getNodesModel()->getAllTracks())
         tag->insert(QStringLiteral("show"), true);
@@ -95,7 +94,6 @@ MovingPlan::MovingPlan(int anchors, bool layered)
 MovingPlan::~MovingPlan()
 {
     DocumentsManager::Instance()->setCurrentDocument(nullptr);
-    GraphicsNodeLabel::setPicturesBudget(GraphicsNodeLabel::kPicturesBudget);
 }
 
 bool MovingPlan::show()
@@ -118,11 +116,20 @@ bool MovingPlan::settle()
         QTest::qWait(2);
         // A marker the grouping thread has not shown yet (the plan rebuilt its markers) owes a
         // repaint too: the thread looks for work every tenth of a second.
+        // A tag hidden in a group marker (tags that overlap) is shown by the group.
+        QSet<QString> grouped;
+        for (GraphicsNodesGroupItem *group : view.getScene()->graphicsGroupGetAll()) {
+            if (group->isVisible()) {
+                const QList<QString> uids = group->nodesUIDs();
+                grouped.unite(QSet<QString>(uids.cbegin(), uids.cend()));
+            }
+        }
         bool gliding = false;
         for (const GraphicsTrackItem *tag : view.getScene()->graphicsTrackableGetAll()) {
             const TrackableObject *data = tag->getTrackData();
             gliding = gliding || tag->getAnimation()
-                      || (!tag->isVisible() && data && data->getBool(QStringLiteral("show"), false));
+                      || (!tag->isVisible() && data && data->getBool(QStringLiteral("show"), false)
+                          && !grouped.contains(data->getString(QStringLiteral("uid"))));
         }
         quiet = counter.paints == 0 && !gliding ? quiet + 1 : 0;
     }

@@ -44,13 +44,12 @@ public:
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 };
 
-// The grid hall in a frameless view of 600 x 400 without scroll bars, every tag shown, the timed
-// repaint of ageing states stopped (it redraws the still part on purpose, and would mend what a
-// fault leaves) and labels drawn directly (a label's first paint draws it directly and later
-// ones blit its picture, which need not match to the pixel).
+// The grid hall in a frameless view of 600 x 400 without scroll bars, every tag shown, and the
+// timed repaint of ageing states stopped (it redraws the plan on purpose, and would mend what a
+// fault leaves).
 struct MovingPlan
 {
-    explicit MovingPlan(int anchors, bool layered = true);
+    explicit MovingPlan(int anchors);
     ~MovingPlan();
 
     // Shown, once the grouping has shown the tags.

@@ -1,10 +1,10 @@
 #include "support/recordingpaintdevice.h"
 
-#include "graphics/paintrecord.h"
-
 #include <QPaintEngineState>
 #include <QStringList>
 #include <QTextItem>
+
+#include <climits>
 
 class RecordingPaintDevice::Engine : public QPaintEngine
 {
@@ -192,5 +192,30 @@ int RecordingPaintDevice::imagesDrawn() const
 
 int RecordingPaintDevice::metric(PaintDeviceMetric metric) const
 {
-    return PaintRecord::screenMetric(metric, m_size);
+    // A 96-dpi screen of that size: text is laid out for its resolution.
+    constexpr int kDpi = 96;
+    switch (metric) {
+    case PdmWidth:
+        return m_size.width();
+    case PdmHeight:
+        return m_size.height();
+    case PdmWidthMM:
+        return int(qint64(m_size.width()) * 254 / (kDpi * 10));
+    case PdmHeightMM:
+        return int(qint64(m_size.height()) * 254 / (kDpi * 10));
+    case PdmNumColors:
+        return INT_MAX;
+    case PdmDepth:
+        return 32;
+    case PdmDpiX:
+    case PdmDpiY:
+    case PdmPhysicalDpiX:
+    case PdmPhysicalDpiY:
+        return kDpi;
+    case PdmDevicePixelRatio:
+        return 1;
+    case PdmDevicePixelRatioScaled:
+        return int(devicePixelRatioFScale());
+    }
+    return 0;
 }
