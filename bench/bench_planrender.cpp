@@ -69,8 +69,9 @@
 //
 // Arguments, optional: the rounds to run ("render" for the three above, "moving", "hand", "zoom");
 // all without; "moving-large" runs the moving round's 1,000 and 10,000 alone, at the device
-// pixel ratio of the process. BENCH_PLAN_SHOTS=folder saves what the moving round's window
-// shows after its watch, fitted and zoomed in, as PNG files there.
+// pixel ratio of the process; "hand-cluster" the user's hand on the 5 km cluster alone
+// (BENCH_NOTCHES=1 prints each notch's time and memory). BENCH_PLAN_SHOTS=folder saves what
+// the moving round's window shows after its watch, fitted and zoomed in, as PNG files there.
 
 #include "app/mainwindow.h"
 #include "app/startup.h"
@@ -1032,6 +1033,9 @@ std::vector<double> wheelNotchesMs(GraphicsView &view, const QPointF &pointer, i
         QApplication::processEvents();
         took.push_back(timer.nsecsElapsed() / 1e6);
         *grewBytes = std::max(*grewBytes, processResidentBytes() - before);
+        if (qEnvironmentVariableIsSet("BENCH_NOTCHES"))
+            fprintf(stderr, "notch %d (%+d): %.1f ms, rss %+.0f MB, scale %g\n", notch + 1, delta, took.back(),
+                    (processResidentBytes() - before) / 1e6, view.transform().m11());
     }
     return took;
 }
@@ -1199,7 +1203,7 @@ QList<WindowImport::Row> clusterRows(int count)
     return rows;
 }
 
-bool measureUserHand(QTextStream &out)
+bool measureUserHand(QTextStream &out, bool clusterOnly)
 {
     registerDocumentMetaTypes();
     NetworkManager::GetInstance();
@@ -1211,7 +1215,7 @@ bool measureUserHand(QTextStream &out)
     const QString demo = sim.server().seedDemo();
     out << "the user's hand, \"" << kGroundFloor << "\" fitted in the main window of " << kWindowPlanSize.width()
         << "x" << kWindowPlanSize.height() << ratioLabel() << ", the demo's tags moving:\n";
-    const bool spread = withMovingDemo(sim, demo, WindowImport::anchorRows(10000), out,
+    const bool spread = clusterOnly || withMovingDemo(sim, demo, WindowImport::anchorRows(10000), out,
                                        [&](WindowImport &app, GraphicsView &view, Document *) {
         zoomUnderPointer(view, view.viewport()->rect().center(), QStringLiteral("10,000 anchors spread, wheel on the middle"), out);
         view.onFit();
@@ -1520,7 +1524,9 @@ int main(int argc, char *argv[])
         return 1;
     if (chosen.contains(QStringLiteral("moving-large")) && !measureMovingTags(out, true))
         return 1;
-    if ((chosen.isEmpty() || chosen.contains(QStringLiteral("hand"))) && !measureUserHand(out))
+    if ((chosen.isEmpty() || chosen.contains(QStringLiteral("hand"))) && !measureUserHand(out, false))
+        return 1;
+    if (chosen.contains(QStringLiteral("hand-cluster")) && !measureUserHand(out, true))
         return 1;
     if ((chosen.isEmpty() || chosen.contains(QStringLiteral("zoom"))) && !measureZoom(out))
         return 1;

@@ -336,17 +336,13 @@ void GraphicsScene::followZoomWithIndex()
 {
     const QRectF area = sceneRect();
     int depth = indexDepthFor(area.size(), m_viewScale);
-    // Markers and their labels keep their size on the screen, a few cells each at the depth
-    // for the zoom; the other items have a size in the scene.
-    QVector<QSizeF> largeItems;
-    int smallItems = 0;
-    for (QGraphicsItem *item : unorderedItems()) {
-        if (dynamic_cast<GraphicsNodeBaseItem *>(item->topLevelItem()))
-            ++smallItems;
-        else
-            largeItems.append(item->sceneBoundingRect().intersected(area).size());
-    }
-    depth = indexDepthWithin(depth, area.size(), largeItems, smallItems);
+    // Each item counted by its own reach: markers keep their size on the screen, a few cells
+    // each where the cells are square, but hundreds where the plan is long and thin (two
+    // anchors kilometres apart on one line), since the cells halve across and down in turn.
+    QVector<QSizeF> reach;
+    for (QGraphicsItem *item : unorderedItems())
+        reach.append(item->sceneBoundingRect().intersected(area).size());
+    depth = indexDepthWithin(depth, area.size(), reach, 0);
     if (itemIndexMethod() == BspTreeIndex && depth != bspTreeDepth())
         setBspTreeDepth(depth);
 }

@@ -45,6 +45,14 @@ public:
         if (m_depth < 0)
             return;
         m_scene->setItemIndexMethod(QGraphicsScene::BspTreeIndex);
+        // A new index learns the scene's rectangle only when it changes: without it, its cells
+        // all split at the scene's origin, and every item reaching across the origin is filed
+        // in every cell (thousands of markers times tens of thousands of cells at a deep zoom,
+        // gigabytes, and seconds for each look-up).
+        for (QObject *child : m_scene->children()) {
+            if (child->inherits("QGraphicsSceneIndex"))
+                QMetaObject::invokeMethod(child, "updateSceneRect", Qt::DirectConnection, Q_ARG(QRectF, m_scene->sceneRect()));
+        }
         m_scene->setBspTreeDepth(m_depth);
     }
     IndexSetAside(const IndexSetAside &) = delete;

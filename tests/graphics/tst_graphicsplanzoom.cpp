@@ -18,6 +18,8 @@
 #include <QSet>
 #include <QWheelEvent>
 #include <QtTest>
+#include <private/qgraphicsscene_p.h>
+#include <private/qgraphicssceneindex_p.h>
 
 #include <cmath>
 #include <functional>
@@ -115,6 +117,14 @@ QString indexAgainstPlaces(const GraphicsScene *scene, const QRectF &rect)
         .arg((fromPlaces - fromIndex).size());
 }
 
+// The items the scene's index files in the cells a rectangle reaches, before any exact test of
+// their places: what each look-up of a repaint walks through.
+QList<QGraphicsItem *> indexCellsOver(GraphicsScene *scene, const QRectF &rect)
+{
+    const auto *d = static_cast<const QGraphicsScenePrivate *>(QObjectPrivate::get(scene));
+    return d->index->estimateItems(rect, Qt::AscendingOrder);
+}
+
 } // namespace
 
 class TestGraphicsPlanZoom : public QObject
@@ -130,6 +140,8 @@ private slots:
     void indexCellsKeepToALabelsSizeOnTheScreen();
     void indexKeepsToItsRoomWithItemsAcrossThePlan_data();
     void indexKeepsToItsRoomWithItemsAcrossThePlan();
+    void indexFilesAnItemOnlyWhereItReaches_data();
+    void indexFilesAnItemOnlyWhereItReaches();
     void wheelKeepsThePointUnderThePointer_data();
     void wheelKeepsThePointUnderThePointer();
 };
@@ -256,6 +268,63 @@ void TestGraphicsPlanZoom::indexKeepsToItsRoomWithItemsAcrossThePlan()
     for (int probe = 0; probe < 20; ++probe) {
         const QPointF corner(plan.left() + random.bounded(plan.width()), plan.top() + random.bounded(plan.height()));
         const QRectF rect(corner, QSizeF(random.bounded(1, 200), random.bounded(1, 200)) / scene->scale());
+        const QString differs = indexAgainstPlaces(scene, rect);
+        QVERIFY2(differs.isEmpty(), qPrintable(differs));
+    }
+}
+
+void TestGraphicsPlanZoom::indexFilesAnItemOnlyWhereItReaches_data()
+{
+    QTest::addColumn<bool>("clustered");
+    QTest::addColumn<QString>("step");
+    for (const bool clustered : {false, true}) {
+        for (const char *step : {"a wheel notch in", "a wheel notch out", "Fit", "export", "8 notches in"}) {
+            QTest::addRow("%s, %s", clustered ? "clustered" : "spread round the origin", step) << clustered
+                                                                                             << QString::fromLatin1(step);
+        }
+    }
+}
+
+// A zoom builds the index anew over the plan: an item is filed only in the cells near where
+// it reaches, so that a look-up in a corner of the plan walks through what is there. (An index
+// that does not know the plan's extent splits every cell at the scene's origin and files each
+// marker over the origin in all of them: at 10,000 markers and a deep zoom, tens of millions
+// of entries and seconds for each repaint.)
+void TestGraphicsPlanZoom::indexFilesAnItemOnlyWhereItReaches()
+{
+    QFETCH(bool, clustered);
+    QFETCH(QString, step);
+    ZoomPlanView fixture(400, clustered);
+    QVERIFY(fixture.show());
+    GraphicsView &view = fixture.view;
+    GraphicsScene *scene = fixture.scene();
+    if (step == QLatin1String("a wheel notch in"))
+        wheel(view, 1);
+    else if (step == QLatin1String("a wheel notch out"))
+        wheel(view, -1);
+    else if (step == QLatin1String("Fit"))
+        view.onFit();
+    else if (step == QLatin1String("export"))
+        QVERIFY(!scene->renderExportImage().isNull());
+    else
+        wheel(view, 8);
+    QApplication::processEvents();
+
+    const QRectF plan = scene->sceneRect();
+    const int depth = scene->bspTreeDepth();
+    // Two cells round the rectangle looked up: an item is filed in each cell it reaches.
+    const double reachX = 2 * plan.width() / std::ldexp(1.0, depth / 2);
+    const double reachY = 2 * plan.height() / std::ldexp(1.0, depth / 2);
+    const QSizeF probe = plan.size() / 1000;
+    const QRectF inner = plan.adjusted(probe.width(), probe.height(), -2 * probe.width(), -2 * probe.height());
+    for (const QPointF &corner : {inner.topLeft(), inner.topRight(), inner.bottomLeft(), inner.bottomRight(), inner.center()}) {
+        const QRectF rect(corner, probe);
+        int far = 0;
+        for (QGraphicsItem *item : indexCellsOver(scene, rect)) {
+            if (!item->sceneBoundingRect().adjusted(-reachX, -reachY, reachX, reachY).intersects(rect))
+                ++far;
+        }
+        QVERIFY2(far == 0, qPrintable(QStringLiteral("%1 items far from %2, %3 filed there").arg(far).arg(corner.x()).arg(corner.y())));
         const QString differs = indexAgainstPlaces(scene, rect);
         QVERIFY2(differs.isEmpty(), qPrintable(differs));
     }
