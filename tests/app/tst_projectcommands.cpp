@@ -563,6 +563,8 @@ private slots:
         QVERIFY(window.openProject(opened, false));
         Document *document = currentDocument();
         editAnAnchor(document);
+        // A change the file shows whatever order its lists come in and however soon it is written.
+        document->setProjectName(QStringLiteral("Small depot, read-only"));
         const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
         QVERIFY(QFile::setPermissions(target, readOnly));
         const QByteArray before = readFile(target);
