@@ -1447,32 +1447,6 @@ void MainWindow::on_action_show_diagram_toggled(bool on)
     storePreference(QLatin1String(kShowDiagramKey), on);
 }
 
-// Parents and schedule connectors are never shown together; drawing a connector needs the
-// connectors shown.
-void MainWindow::on_action_show_parents_toggled(bool on)
-{
-    if (!on)
-        return;
-    ui->action_show_schedule_edges->setChecked(false);
-    ui->action_append_schedule_edge->setChecked(false);
-}
-
-void MainWindow::on_action_show_schedule_edges_toggled(bool on)
-{
-    if (on)
-        ui->action_show_parents->setChecked(false);
-    else
-        ui->action_append_schedule_edge->setChecked(false);
-}
-
-void MainWindow::on_action_append_schedule_edge_toggled(bool on)
-{
-    if (!on)
-        return;
-    ui->action_show_schedule_edges->setChecked(true);
-    ui->action_show_parents->setChecked(false);
-}
-
 void MainWindow::on_action_debug_file_toggled(bool on)
 {
     storePreference(QLatin1String(kDebugFileKey), on);

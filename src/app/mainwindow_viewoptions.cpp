@@ -355,3 +355,29 @@ void MainWindow::onInactivityChanged(int index)
     if (box && changeOption(kInactivityKey, box->currentData().toInt(), kDefaultInactivity))
         emit InactivityChanged(index);
 }
+
+// Parents and schedule connectors are never shown together; drawing a connector needs the
+// connectors shown.
+void MainWindow::on_action_show_parents_toggled(bool on)
+{
+    if (!on)
+        return;
+    ui->action_show_schedule_edges->setChecked(false);
+    ui->action_append_schedule_edge->setChecked(false);
+}
+
+void MainWindow::on_action_show_schedule_edges_toggled(bool on)
+{
+    if (on)
+        ui->action_show_parents->setChecked(false);
+    else
+        ui->action_append_schedule_edge->setChecked(false);
+}
+
+void MainWindow::on_action_append_schedule_edge_toggled(bool on)
+{
+    if (!on)
+        return;
+    ui->action_show_schedule_edges->setChecked(true);
+    ui->action_show_parents->setChecked(false);
+}
