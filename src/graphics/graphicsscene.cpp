@@ -101,12 +101,13 @@ GraphicsScene::GraphicsScene(QObject *parent)
 {
     load(nullptr);
 
+    // The items are looked up by a walk over them all, never from a spatial index: markers and
+    // their labels keep their size on the screen, so each zoom changes the extent of thousands
+    // of items in the scene, and an index files every one of them anew at every wheel notch
+    // (tens of milliseconds, and gigabytes of cells on a large plan zoomed in far), where a
+    // walk over them costs a millisecond or two.
+    setItemIndexMethod(NoIndex);
     setSceneRect(-500, -500, 1000, 1000);
-    // The index's cells about a label's size on the screen (followZoomWithIndex): the depth
-    // the index picks by itself grows with the number of items, and on a plan of thousands of
-    // labelled markers makes cells of a few pixels, each label filed in dozens of them and met
-    // that many times by every look-up.
-    followZoomWithIndex();
     setBackgroundBrush(QBrush(Qt::darkGray, Qt::SolidPattern));
 
     connect(this, &QGraphicsScene::selectionChanged, this, &GraphicsScene::onSelectionChanged);
@@ -282,69 +283,11 @@ void GraphicsScene::setScale(double scale)
 {
     const bool changed = scale != m_viewScale;
     m_viewScale = scale;
-    if (changed) {
-        // Markers, traces, links and outlines keep their size on the screen, so their extent
-        // in the scene follows the zoom: the index files every item anew.
-        const GraphicsSceneDetail::IndexSetAside aside(this);
+    // Markers, traces, links and outlines keep their size on the screen.
+    if (changed)
         scaleMarkers(markerScale());
-    }
-    followZoomWithIndex();
     emit RegroupNodes();
     emit viewScaleChanged(scale);
-}
-
-int GraphicsScene::indexDepthFor(const QSizeF &sceneSize, double zoom)
-{
-    // Each level of the index halves its cells, across and down in turn: cells of about a
-    // label's size on the screen keep every marker and label in a few of them at every zoom,
-    // where a fixed depth files each marker of a plan zoomed far out in hundreds of cells.
-    constexpr double kCellPixels = 48;
-    const double cellsAcross = qMax(sceneSize.width(), sceneSize.height()) * zoom / kCellPixels;
-    if (!(cellsAcross > 1))
-        return kMinIndexDepth;
-    if (!std::isfinite(cellsAcross))
-        return kMaxIndexDepth;
-    return qBound(kMinIndexDepth, 2 * int(std::ceil(std::log2(cellsAcross))), kMaxIndexDepth);
-}
-
-int GraphicsScene::indexDepthWithin(int depth, const QSizeF &sceneSize, const QVector<QSizeF> &largeItems,
-                                    int smallItems)
-{
-    if (!(sceneSize.width() > 0 && sceneSize.height() > 0))
-        return depth;
-    // Each level halves the cells across and down in turn. An item is filed in every cell its
-    // rectangle reaches: a trace or an outline across the plan in all of them.
-    const auto filed = [&](int levels) {
-        const double across = std::ldexp(1.0, (levels + 1) / 2);
-        const double down = std::ldexp(1.0, levels / 2);
-        const double cellWidth = sceneSize.width() / across;
-        const double cellHeight = sceneSize.height() / down;
-        // The cells themselves, and a few for each marker or label.
-        double entries = across * down + 4.0 * smallItems;
-        for (const QSizeF &size : largeItems) {
-            entries += qMin(across, std::floor(size.width() / cellWidth) + 2)
-                       * qMin(down, std::floor(size.height() / cellHeight) + 2);
-        }
-        return entries;
-    };
-    while (depth > kMinIndexDepth && filed(depth) > kMaxIndexEntries)
-        depth = qMax(kMinIndexDepth, depth - 2);
-    return depth;
-}
-
-void GraphicsScene::followZoomWithIndex()
-{
-    const QRectF area = sceneRect();
-    int depth = indexDepthFor(area.size(), m_viewScale);
-    // Each item counted by its own reach: markers keep their size on the screen, a few cells
-    // each where the cells are square, but hundreds where the plan is long and thin (two
-    // anchors kilometres apart on one line), since the cells halve across and down in turn.
-    QVector<QSizeF> reach;
-    for (QGraphicsItem *item : unorderedItems())
-        reach.append(item->sceneBoundingRect().intersected(area).size());
-    depth = indexDepthWithin(depth, area.size(), reach, 0);
-    if (itemIndexMethod() == BspTreeIndex && depth != bspTreeDepth())
-        setBspTreeDepth(depth);
 }
 
 double GraphicsScene::markerScaleFor(double zoom)
@@ -373,7 +316,7 @@ void GraphicsScene::scaleMarkers(double factor)
     }
     if (markers.isEmpty())
         return;
-    const GraphicsSceneDetail::IndexSetAside aside(this);
+    GraphicsSceneDetail::repaintShown(this);
     for (GraphicsNodeBaseItem *marker : qAsConst(markers))
         marker->setMarkerScale(factor);
 }

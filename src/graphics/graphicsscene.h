@@ -99,10 +99,8 @@ public:
     eAppMode getMode() const { return m_mode; }
     // The view's zoom factor, 1.0 at start.
     double scale() const { return m_viewScale; }
-    // Stores the zoom, scales the node markers to it (markerScale), files every item in the
-    // index anew (items of a size on the screen change their extent in the scene) at a depth
-    // for the zoom (indexDepthFor) within the index's room (indexDepthWithin), emits
-    // RegroupNodes() and then viewScaleChanged(scale).
+    // Stores the zoom, scales the node markers to it (markerScale), emits RegroupNodes() and
+    // then viewScaleChanged(scale).
     void setScale(double scale);
     // What a node marker is scaled by to keep its size on the screen at the view's zoom: the
     // inverse of the zoom (1 for a zoom that is no number above 0), see markerScaleFor.
@@ -111,18 +109,6 @@ public:
     // multiply to exactly 1 where one does: a marker's pixels then map to device pixels one
     // to one, as the cached marker images and label pictures expect.
     static double markerScaleFor(double zoom);
-    // The depth of the scene's index for a scene of that size shown at that zoom: cells of
-    // about a label's size on the screen, within kMinIndexDepth and kMaxIndexDepth.
-    static int indexDepthFor(const QSizeF &sceneSize, double zoom);
-    static constexpr int kMinIndexDepth = 4;
-    static constexpr int kMaxIndexDepth = 16;
-    // The depth at most depth (less by twos) at which the index files its items in at most
-    // kMaxIndexEntries places: every item is filed in each cell its rectangle reaches, and a
-    // few hundred items across a large plan zoomed in far would take hundreds of megabytes and
-    // a second to file anew at each zoom. largeItems: the sizes of the items that have one in the scene (clipped to
-    // it); smallItems: how many keep theirs on the screen (markers and their labels).
-    static int indexDepthWithin(int depth, const QSizeF &sceneSize, const QVector<QSizeF> &largeItems, int smallItems);
-    static constexpr double kMaxIndexEntries = 1 << 20;
     // The items' extent grown by a tenth of its width and height on each side.
     QRectF calcSceneRect() const;
     void setContextPoint(const QPointF &point) { m_contextPoint = point; }
@@ -697,9 +683,6 @@ protected:
     // view's scroll, so that a group lands among its members however the view scrolls or
     // centres the plan (a resize, a scroll) between the hand-over and the result.
     static QPoint groupingPixel(const QTransform &zoom, const QPointF &scenePoint);
-    // Gives the index the depth for the scene's size at the zoom (indexDepthFor), or less
-    // where its items would take too many places in it (indexDepthWithin).
-    void followZoomWithIndex();
 
     FloorPlan *m_floorPlan = nullptr;
     Document *m_document = nullptr;

@@ -605,9 +605,6 @@ QImage GraphicsScene::renderExportImage()
     image.fill(Qt::transparent);
     {
         const QScopedValueRollback<bool> exporting(m_exporting, true);
-        // The picture draws every item: the index, set aside, is built anew once the markers
-        // are back at the view's zoom.
-        const GraphicsSceneDetail::IndexSetAside aside(this);
         // The markers keep their size on the screen at the scale the picture is drawn at,
         // which the rounding of its size moves a little off the view's zoom.
         scaleMarkers(markerScaleFor(qMin(width / area.width(), height / area.height())));

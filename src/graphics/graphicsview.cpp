@@ -1006,32 +1006,6 @@ void GraphicsView::scrollContentsBy(int dx, int dy)
     viewport()->update();
 }
 
-QVector<QRegion> GraphicsView::patchesOf(const QRegion &region)
-{
-    // Rectangles near each other go into one patch: each patch is one look-up in the scene.
-    constexpr int kNear = 16;
-    QVector<QRect> reach;
-    QVector<QRegion> patches;
-    for (const QRect &rect : region) {
-        QRect grown = rect.adjusted(-kNear, -kNear, kNear, kNear);
-        QRegion patch(rect);
-        for (int i = 0; i < reach.size();) {
-            if (reach.at(i).intersects(grown)) {
-                grown |= reach.at(i);
-                patch += patches.at(i);
-                reach.remove(i);
-                patches.remove(i);
-                i = 0;
-            } else {
-                ++i;
-            }
-        }
-        reach.append(grown);
-        patches.append(patch);
-    }
-    return patches;
-}
-
 // ---------------------------------------------------------------------------------------
 // Background, grid and readout
 
@@ -1159,7 +1133,10 @@ void GraphicsView::drawGrid(QPainter *painter)
     }
 
     // Each line whole, whatever part of the view is repainted: the painter's clip keeps what a
-    // repaint draws of it the pixels a repaint of the whole view draws there.
+    // repaint draws of it the pixels a repaint of the whole view draws there. The lines run
+    // along the pixels' rows and columns, drawn on whole pixels: smoothed, hundreds of lines
+    // the view's length cost a plan's repaint more than its thousands of markers.
+    painter->setRenderHint(QPainter::Antialiasing, false);
     const auto drawLines = [painter](const QVector<QLineF> &lines, const QPen &pen) {
         painter->setPen(pen);
         painter->drawLines(lines);

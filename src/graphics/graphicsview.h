@@ -154,8 +154,6 @@ protected:
     void drawForeground(QPainter *painter, const QRectF &rect) override;
 
 private:
-    // The region's rectangles gathered into patches of those near each other.
-    static QVector<QRegion> patchesOf(const QRegion &region);
     // Draws the plan over the region of the viewport as a repaint of Qt's own view draws it
     // (background, items, foreground, rubber band), but for the anchor markers at their own
     // height, which are drawn together (drawAnchorBand).

@@ -36,11 +36,6 @@ QGraphicsScenePrivate *scenePrivate(QGraphicsScene *scene)
 // Qt repaints an item over its bounding rectangle and this many pixels round it, for smoothing.
 constexpr int kRepaintMargin = 2;
 
-qint64 area(const QRect &rect)
-{
-    return qint64(rect.width()) * rect.height();
-}
-
 // A marker of the band drawn: its look at its place (device pixels).
 struct Placed
 {
@@ -87,29 +82,13 @@ void GraphicsView::drawPlan(QPainter *painter, const QRegion &region)
 
 QVector<QGraphicsItem *> GraphicsView::topLevelItemsOver(const QRegion &region) const
 {
+    // The scene keeps no spatial index (GraphicsScene's constructor): every top-level item, each
+    // drawn where it meets the region (drawAnchorBand, and Qt's drawing of the others, test
+    // that). Taken unsorted: the stacking order is sorted below from a copy of what it is sorted
+    // by, in a fraction of the time thousands of items take to sort themselves.
     const QGraphicsSceneIndex *index = scenePrivate(m_scene)->index;
-    const auto sceneRectOf = [this](const QRect &rect) {
-        // The item's margin of Qt's repaint, and a pixel for the rounding of the view's edge.
-        return mapToScene(rect.adjusted(-kRepaintMargin - 1, -kRepaintMargin - 1, kRepaintMargin + 1, kRepaintMargin + 1))
-            .boundingRect();
-    };
-    // Parts of the view far apart (tags moving across the plan) are looked up one by one: the
-    // rectangle round them all would hold most of the plan.
-    const QVector<QRegion> patches = patchesOf(region);
-    qint64 patchesArea = 0;
-    for (const QRegion &patch : patches)
-        patchesArea += area(patch.boundingRect());
-    const bool byPatch = patches.size() > 1 && patchesArea < area(region.boundingRect());
-    // Looked up unsorted (the stacking order is sorted for below, from a copy of what it is
-    // sorted by: thousands of markers sort in a fraction of the time their items take).
-    const Qt::SortOrder unsorted = Qt::SortOrder(-1);
-    QList<QGraphicsItem *> found;
-    if (!byPatch) {
-        found = index->estimateTopLevelItems(sceneRectOf(region.boundingRect()), unsorted);
-    } else {
-        for (const QRegion &patch : patches)
-            found += index->estimateTopLevelItems(sceneRectOf(patch.boundingRect()), unsorted);
-    }
+    const QRectF exposed = mapToScene(region.boundingRect()).boundingRect();
+    const QList<QGraphicsItem *> found = index->estimateTopLevelItems(exposed, Qt::SortOrder(-1));
     // The stacking order of top-level items, as Qt's repaint sorts them (qt_notclosestLeaf).
     struct Stacked
     {
@@ -135,11 +114,8 @@ QVector<QGraphicsItem *> GraphicsView::topLevelItemsOver(const QRegion &region) 
     std::sort(stacked.begin(), stacked.end());
     QVector<QGraphicsItem *> items;
     items.reserve(stacked.size());
-    for (const Stacked &entry : qAsConst(stacked)) {
-        if (byPatch && !items.isEmpty() && items.constLast() == entry.item)
-            continue;
+    for (const Stacked &entry : qAsConst(stacked))
         items.append(entry.item);
-    }
     return items;
 }
 

@@ -18,8 +18,6 @@
 #include <QSet>
 #include <QWheelEvent>
 #include <QtTest>
-#include <private/qgraphicsscene_p.h>
-#include <private/qgraphicssceneindex_p.h>
 
 #include <cmath>
 #include <functional>
@@ -111,18 +109,10 @@ QString indexAgainstPlaces(const GraphicsScene *scene, const QRectF &rect)
     }
     if (fromIndex == fromPlaces)
         return QString();
-    return QStringLiteral("the index finds %1 items where %2 are, %3 of them missed")
+    return QStringLiteral("the look-up finds %1 items where %2 are, %3 of them missed")
         .arg(fromIndex.size())
         .arg(fromPlaces.size())
         .arg((fromPlaces - fromIndex).size());
-}
-
-// The items the scene's index files in the cells a rectangle reaches, before any exact test of
-// their places: what each look-up of a repaint walks through.
-QList<QGraphicsItem *> indexCellsOver(GraphicsScene *scene, const QRectF &rect)
-{
-    const auto *d = static_cast<const QGraphicsScenePrivate *>(QObjectPrivate::get(scene));
-    return d->index->estimateItems(rect, Qt::AscendingOrder);
 }
 
 } // namespace
@@ -136,12 +126,10 @@ private slots:
     void cleanupTestCase() { ImageManager::destroy(); }
     void markerIsFoundAtItsPlaceAfterZooms_data();
     void markerIsFoundAtItsPlaceAfterZooms();
-    void indexCellsKeepToALabelsSizeOnTheScreen_data();
-    void indexCellsKeepToALabelsSizeOnTheScreen();
-    void indexKeepsToItsRoomWithItemsAcrossThePlan_data();
-    void indexKeepsToItsRoomWithItemsAcrossThePlan();
-    void indexFilesAnItemOnlyWhereItReaches_data();
-    void indexFilesAnItemOnlyWhereItReaches();
+    void itemsAcrossThePlanAreFoundZoomedInFar_data();
+    void itemsAcrossThePlanAreFoundZoomedInFar();
+    void itemsAreFoundWhereTheyAreAfterEachStep_data();
+    void itemsAreFoundWhereTheyAreAfterEachStep();
     void wheelKeepsThePointUnderThePointer_data();
     void wheelKeepsThePointUnderThePointer();
 };
@@ -200,69 +188,27 @@ void TestGraphicsPlanZoom::markerIsFoundAtItsPlaceAfterZooms()
     }
 }
 
-void TestGraphicsPlanZoom::indexCellsKeepToALabelsSizeOnTheScreen_data()
-{
-    QTest::addColumn<QSizeF>("sceneSize");
-    QTest::addColumn<double>("zoom");
-    QTest::addColumn<int>("depth");
-    // 2^(depth / 2) cells across the longer side, each at most 48 pixels on the screen.
-    QTest::newRow("fitted in 1366 px") << QSizeF(15000, 7000) << 1366.0 / 15000 << 10;
-    QTest::newRow("the same, 40 notches out") << QSizeF(15000, 7000) << 1366.0 / 15000 / std::pow(2.0, 4.8) << 4;
-    QTest::newRow("the same, zoomed in 16 times") << QSizeF(15000, 7000) << 16 * 1366.0 / 15000 << 16;
-    QTest::newRow("96 px across") << QSizeF(96, 10) << 1.0 << 4;
-    QTest::newRow("97 px across") << QSizeF(97, 10) << 1.0 << 4;
-    QTest::newRow("768 px across") << QSizeF(768, 10) << 1.0 << 8;
-    QTest::newRow("769 px across") << QSizeF(769, 10) << 1.0 << 10;
-    QTest::newRow("a plan of 5 km zoomed in far") << QSizeF(64, 48) << 1e6 << 16;
-    QTest::newRow("no zoom") << QSizeF(100, 100) << 0.0 << 4;
-    QTest::newRow("zoom no number") << QSizeF(100, 100) << qQNaN() << 4;
-    QTest::newRow("zoom infinite") << QSizeF(100, 100) << qInf() << 16;
-}
-
-// The index's depth follows the zoom: its cells stay about a label's size on the screen, so
-// that a marker lies in a few of them at every zoom.
-void TestGraphicsPlanZoom::indexCellsKeepToALabelsSizeOnTheScreen()
-{
-    QFETCH(QSizeF, sceneSize);
-    QFETCH(double, zoom);
-    QFETCH(int, depth);
-    QCOMPARE(GraphicsScene::indexDepthFor(sceneSize, zoom), depth);
-    if (!(std::isfinite(zoom) && zoom > 0))
-        return;
-    GraphicsScene scene;
-    scene.setSceneRect(QRectF(QPointF(), sceneSize));
-    scene.setScale(zoom);
-    QCOMPARE(scene.bspTreeDepth(), depth);
-}
-
-void TestGraphicsPlanZoom::indexKeepsToItsRoomWithItemsAcrossThePlan_data()
+void TestGraphicsPlanZoom::itemsAcrossThePlanAreFoundZoomedInFar_data()
 {
     QTest::addColumn<int>("across");
-    QTest::addColumn<int>("depth");
-    // A plan of 64 x 48 units zoomed in until the depth for the zoom is the deepest; each
-    // item across the plan is filed in every cell.
-    QTest::newRow("markers alone") << 0 << 16;
-    QTest::newRow("the picture and a few outlines") << 4 << 16;
-    QTest::newRow("a hundred traces across") << 100 << 12;
-    QTest::newRow("three hundred traces across") << 300 << 10;
-    QTest::newRow("thousands") << 5000 << 6;
+    // A plan of 64 x 48 units zoomed in far, with items from corner to corner.
+    QTest::newRow("markers alone") << 0;
+    QTest::newRow("the picture and a few outlines") << 4;
+    QTest::newRow("a hundred traces across") << 100;
+    QTest::newRow("thousands") << 5000;
 }
 
-// Items across the plan (a trace from corner to corner, an outline of the whole hall) are
-// filed in every cell of the index: zoomed in far on a large plan, a few hundred of them
-// would take gigabytes and seconds at every zoom. The index keeps to its room, and still
-// finds every item where it is.
-void TestGraphicsPlanZoom::indexKeepsToItsRoomWithItemsAcrossThePlan()
+// Items across the plan (a trace from corner to corner, an outline of the whole hall), zoomed
+// in far on a large plan: each look-up finds every item where it is, and only there.
+void TestGraphicsPlanZoom::itemsAcrossThePlanAreFoundZoomedInFar()
 {
     QFETCH(int, across);
-    QFETCH(int, depth);
     ZoomPlanView fixture(400, true);
     GraphicsScene *scene = fixture.scene();
     const QRectF plan = scene->sceneRect();
     for (int i = 0; i < across; ++i)
         scene->addLine(QLineF(plan.topLeft() + QPointF(0, i * 1e-3), plan.bottomRight()));
     fixture.view.scaleView(1e5);
-    QCOMPARE(scene->bspTreeDepth(), depth);
 
     QRandomGenerator random(157);
     for (int probe = 0; probe < 20; ++probe) {
@@ -273,7 +219,7 @@ void TestGraphicsPlanZoom::indexKeepsToItsRoomWithItemsAcrossThePlan()
     }
 }
 
-void TestGraphicsPlanZoom::indexFilesAnItemOnlyWhereItReaches_data()
+void TestGraphicsPlanZoom::itemsAreFoundWhereTheyAreAfterEachStep_data()
 {
     QTest::addColumn<bool>("clustered");
     QTest::addColumn<QString>("step");
@@ -285,12 +231,9 @@ void TestGraphicsPlanZoom::indexFilesAnItemOnlyWhereItReaches_data()
     }
 }
 
-// A zoom builds the index anew over the plan: an item is filed only in the cells near where
-// it reaches, so that a look-up in a corner of the plan walks through what is there. (An index
-// that does not know the plan's extent splits every cell at the scene's origin and files each
-// marker over the origin in all of them: at 10,000 markers and a deep zoom, tens of millions
-// of entries and seconds for each repaint.)
-void TestGraphicsPlanZoom::indexFilesAnItemOnlyWhereItReaches()
+// Each step of the zoom changes the extent of every marker and label in the scene: a look-up
+// anywhere on the plan afterwards finds what is there, and nothing else.
+void TestGraphicsPlanZoom::itemsAreFoundWhereTheyAreAfterEachStep()
 {
     QFETCH(bool, clustered);
     QFETCH(QString, step);
@@ -311,20 +254,10 @@ void TestGraphicsPlanZoom::indexFilesAnItemOnlyWhereItReaches()
     QApplication::processEvents();
 
     const QRectF plan = scene->sceneRect();
-    const int depth = scene->bspTreeDepth();
-    // Two cells round the rectangle looked up: an item is filed in each cell it reaches.
-    const double reachX = 2 * plan.width() / std::ldexp(1.0, depth / 2);
-    const double reachY = 2 * plan.height() / std::ldexp(1.0, depth / 2);
     const QSizeF probe = plan.size() / 1000;
     const QRectF inner = plan.adjusted(probe.width(), probe.height(), -2 * probe.width(), -2 * probe.height());
     for (const QPointF &corner : {inner.topLeft(), inner.topRight(), inner.bottomLeft(), inner.bottomRight(), inner.center()}) {
         const QRectF rect(corner, probe);
-        int far = 0;
-        for (QGraphicsItem *item : indexCellsOver(scene, rect)) {
-            if (!item->sceneBoundingRect().adjusted(-reachX, -reachY, reachX, reachY).intersects(rect))
-                ++far;
-        }
-        QVERIFY2(far == 0, qPrintable(QStringLiteral("%1 items far from %2, %3 filed there").arg(far).arg(corner.x()).arg(corner.y())));
         const QString differs = indexAgainstPlaces(scene, rect);
         QVERIFY2(differs.isEmpty(), qPrintable(differs));
     }
