@@ -2,14 +2,11 @@
 
 #include "importexport/csvtable.h"
 
-#include <QThread>
-
 #include <algorithm>
-#include <atomic>
 
 // One sort, on its thread: the rows' positions in the records as given, in the order they
 // stand, sorted in place.
-class CsvTableModel::Sorting
+class CsvTableModel::Sorting : public BackgroundSort::Job
 {
 public:
     std::shared_ptr<const CsvTable> table;
@@ -18,23 +15,17 @@ public:
     std::vector<quint32> order;
     int field = 0;
     Qt::SortOrder direction = Qt::AscendingOrder;
-    std::atomic<bool> stop{false};
 
     int recordOf(quint32 position) const { return listed ? int((*listed)[position]) : first + int(position); }
 
-    void run()
+    void run() override
     {
         const auto lacking = std::stable_partition(order.begin(), order.end(), [this](quint32 position) {
             return table->fieldCount(recordOf(position)) > field;
         });
-        const bool ascending = direction == Qt::AscendingOrder;
-        // Once stopped, every comparison says "not before": the sort runs out at once.
-        std::stable_sort(order.begin(), lacking, [this, ascending](quint32 a, quint32 b) {
-            if (stop.load(std::memory_order_relaxed))
-                return false;
-            const int compared = table->compareFieldAsNumbers(recordOf(a), recordOf(b), field);
-            return ascending ? compared < 0 : compared > 0;
-        });
+        std::stable_sort(order.begin(), lacking, comesBefore(direction, [this](quint32 a, quint32 b) {
+                             return table->compareFieldAsNumbers(recordOf(a), recordOf(b), field);
+                         }));
     }
 };
 
@@ -46,11 +37,6 @@ CsvTableModel::CsvTableModel(QObject *parent)
 CsvTableModel::~CsvTableModel()
 {
     stopSorting();
-    // A sort stopped runs out within moments.
-    for (Sorter &sorter : m_sorters) {
-        sorter.thread->wait();
-        delete sorter.thread;
-    }
 }
 
 void CsvTableModel::setRecords(const std::shared_ptr<const CsvTable> &table, int first, int count)
@@ -103,7 +89,7 @@ int CsvTableModel::recordAt(int dataRow) const
 
 bool CsvTableModel::isSorting() const
 {
-    return m_sorting != nullptr;
+    return m_sort.isSorting();
 }
 
 int CsvTableModel::rowCount(const QModelIndex &parent) const
@@ -178,45 +164,18 @@ void CsvTableModel::sort(int column, Qt::SortOrder order)
     } else {
         sorting->order = m_order;
     }
-    m_sorting = sorting;
-    QThread *thread = QThread::create([sorting] { sorting->run(); });
-    connect(thread, &QThread::finished, this, [this, thread, sorting] {
-        onSorterEnded(thread);
-        onSorted(sorting);
-    });
-    m_sorters.push_back({thread, std::make_unique<RunningJobs::Registration>(
-                                         thread, [sorting] { sorting->stop.store(true, std::memory_order_relaxed); },
-                                         RunningJobs::UntilProgramEnds)});
-    thread->start();
+    m_sort.start(sorting, [this, sorting] { onSorted(*sorting); });
     emit sortingChanged(true);
-}
-
-void CsvTableModel::onSorterEnded(QThread *thread)
-{
-    const auto ended = std::find_if(m_sorters.begin(), m_sorters.end(),
-                                    [thread](const Sorter &sorter) { return sorter.thread == thread; });
-    if (ended == m_sorters.end())
-        return;
-    // Its last act was to say it finished.
-    thread->wait();
-    delete thread;
-    m_sorters.erase(ended);
 }
 
 void CsvTableModel::stopSorting()
 {
-    if (!m_sorting)
-        return;
-    m_sorting->stop.store(true, std::memory_order_relaxed);
-    m_sorting.reset();
-    emit sortingChanged(false);
+    if (m_sort.stop())
+        emit sortingChanged(false);
 }
 
-void CsvTableModel::onSorted(const std::shared_ptr<Sorting> &sorting)
+void CsvTableModel::onSorted(Sorting &sorting)
 {
-    if (sorting != m_sorting)
-        return;
-    m_sorting.reset();
     const int top = topRowCount();
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
@@ -224,7 +183,7 @@ void CsvTableModel::onSorted(const std::shared_ptr<Sorting> &sorting)
         // Where each position stands now.
         std::vector<quint32> rowOf(static_cast<size_t>(m_count));
         for (int row = 0; row < m_count; ++row)
-            rowOf[sorting->order[size_t(row)]] = quint32(row);
+            rowOf[sorting.order[size_t(row)]] = quint32(row);
         QModelIndexList after;
         after.reserve(before.size());
         for (const QModelIndex &index : before) {
@@ -238,7 +197,7 @@ void CsvTableModel::onSorted(const std::shared_ptr<Sorting> &sorting)
         }
         changePersistentIndexList(before, after);
     }
-    m_order = std::move(sorting->order);
+    m_order = std::move(sorting.order);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     emit sortingChanged(false);
 }

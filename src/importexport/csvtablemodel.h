@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/runningjobs.h"
+#include "importexport/backgroundsort.h"
 
 #include <QAbstractTableModel>
 #include <QStringList>
@@ -10,7 +10,6 @@
 #include <vector>
 
 class CsvTable;
-class QThread;
 
 // The model a page of the CSV import wizard shows a file's records through: rows of the one
 // CsvTable the file was read into, the views asking only for the rows they show, so that a
@@ -78,9 +77,7 @@ protected:
 
 private:
     class Sorting;
-    void onSorted(const std::shared_ptr<Sorting> &sorting);
-    // Lets go of a sort's thread once it has ended.
-    void onSorterEnded(QThread *thread);
+    void onSorted(Sorting &sorting);
 
     std::shared_ptr<const CsvTable> m_table;
     // The records: a run from m_first, or the list, in the order given.
@@ -91,13 +88,5 @@ private:
     std::vector<quint32> m_order;
     QVector<int> m_fields;
     QStringList m_titles;
-    std::shared_ptr<Sorting> m_sorting;
-    // The threads of the sorts that have yet to end, the current one and those stopped: they
-    // are waited for at the model's end.
-    struct Sorter
-    {
-        QThread *thread;
-        std::unique_ptr<RunningJobs::Registration> running;
-    };
-    std::vector<Sorter> m_sorters;
+    BackgroundSort m_sort;
 };

@@ -4,14 +4,12 @@
 #include "importexport/modelreport.h"
 
 #include <QCoreApplication>
-#include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
-#include <atomic>
 
 // One sort, on its thread: the rows' positions, in the order they stand, sorted in place.
-class ImportErrorsModel::Sorting
+class ImportErrorsModel::Sorting : public BackgroundSort::Job
 {
 public:
     QList<ImportThread::Error> errors;
@@ -22,7 +20,6 @@ public:
     std::vector<quint32> rowOf;
     int column = 0;
     Qt::SortOrder direction = Qt::AscendingOrder;
-    std::atomic<bool> stop{false};
 
     const QString &text(const ImportThread::Error &error) const
     {
@@ -38,7 +35,7 @@ public:
         return QString::compare(text(first), text(second));
     }
 
-    void run()
+    void run() override
     {
         // The sort is stable from the order the rows stand in, as a sorted table sorts again.
         if (before) {
@@ -56,14 +53,7 @@ public:
 
     void sortOrder()
     {
-        const bool ascending = direction == Qt::AscendingOrder;
-        const auto earlier = [this, ascending](quint32 a, quint32 b) {
-            // Once stopped, every comparison says "not before": the sort runs out at once.
-            if (stop.load(std::memory_order_relaxed))
-                return false;
-            const int compared = compare(a, b);
-            return ascending ? compared < 0 : compared > 0;
-        };
+        const auto earlier = comesBefore(direction, [this](quint32 a, quint32 b) { return compare(a, b); });
         // The check lists its errors by line: most lists are in order already.
         if (!std::is_sorted(order->begin(), order->end(), earlier))
             std::stable_sort(order->begin(), order->end(), earlier);
@@ -79,11 +69,6 @@ ImportErrorsModel::ImportErrorsModel(const QList<ImportThread::Error> &errors, Q
 ImportErrorsModel::~ImportErrorsModel()
 {
     stopSorting();
-    // A sort stopped runs out within moments.
-    for (Sorter &sorter : m_sorters) {
-        sorter.thread->wait();
-        delete sorter.thread;
-    }
 }
 
 const ImportThread::Error &ImportErrorsModel::errorAt(int row) const
@@ -93,7 +78,7 @@ const ImportThread::Error &ImportErrorsModel::errorAt(int row) const
 
 bool ImportErrorsModel::isSorting() const
 {
-    return m_sorting != nullptr;
+    return m_sort.isSorting();
 }
 
 int ImportErrorsModel::rowCount(const QModelIndex &parent) const
@@ -171,45 +156,18 @@ void ImportErrorsModel::sort(int column, Qt::SortOrder order)
     sorting->column = column;
     sorting->direction = order;
     sorting->before = m_order;
-    m_sorting = sorting;
-    QThread *thread = QThread::create([sorting] { sorting->run(); });
-    connect(thread, &QThread::finished, this, [this, thread, sorting] {
-        onSorterEnded(thread);
-        onSorted(sorting);
-    });
-    m_sorters.push_back({thread, std::make_unique<RunningJobs::Registration>(
-                                         thread, [sorting] { sorting->stop.store(true, std::memory_order_relaxed); },
-                                         RunningJobs::UntilProgramEnds)});
-    thread->start();
+    m_sort.start(sorting, [this, sorting] { onSorted(*sorting); });
     emit sortingChanged(true);
 }
 
 void ImportErrorsModel::stopSorting()
 {
-    if (!m_sorting)
-        return;
-    m_sorting->stop.store(true, std::memory_order_relaxed);
-    m_sorting.reset();
-    emit sortingChanged(false);
+    if (m_sort.stop())
+        emit sortingChanged(false);
 }
 
-void ImportErrorsModel::onSorterEnded(QThread *thread)
+void ImportErrorsModel::onSorted(Sorting &sorting)
 {
-    const auto ended = std::find_if(m_sorters.begin(), m_sorters.end(),
-                                    [thread](const Sorter &sorter) { return sorter.thread == thread; });
-    if (ended == m_sorters.end())
-        return;
-    // Its last act was to say it finished.
-    thread->wait();
-    delete thread;
-    m_sorters.erase(ended);
-}
-
-void ImportErrorsModel::onSorted(const std::shared_ptr<Sorting> &sorting)
-{
-    if (sorting != m_sorting)
-        return;
-    m_sorting.reset();
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
     if (!before.isEmpty()) {
@@ -217,7 +175,7 @@ void ImportErrorsModel::onSorted(const std::shared_ptr<Sorting> &sorting)
         after.reserve(before.size());
         for (const QModelIndex &index : before) {
             const quint32 position = m_order ? (*m_order)[size_t(index.row())] : quint32(index.row());
-            after.append(createIndex(int(sorting->rowOf[position]), index.column()));
+            after.append(createIndex(int(sorting.rowOf[position]), index.column()));
         }
         changePersistentIndexList(before, after);
     }
@@ -225,10 +183,10 @@ void ImportErrorsModel::onSorted(const std::shared_ptr<Sorting> &sorting)
     // release that hands memory back: that walks the heap, holding every allocation of the
     // window meanwhile.
     auto old = std::make_shared<std::pair<std::shared_ptr<const std::vector<quint32>>, std::vector<quint32>>>(
-            std::move(m_order), std::move(sorting->rowOf));
-    sorting->before.reset();
+            std::move(m_order), std::move(sorting.rowOf));
+    sorting.before.reset();
     QThreadPool::globalInstance()->start([old]() mutable { old.reset(); });
-    m_order = std::move(sorting->order);
+    m_order = std::move(sorting.order);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     emit sortingChanged(false);
 }

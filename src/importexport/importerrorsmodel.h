@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/runningjobs.h"
+#include "importexport/backgroundsort.h"
 #include "importexport/importthread.h"
 
 #include <QAbstractTableModel>
@@ -8,8 +8,6 @@
 
 #include <memory>
 #include <vector>
-
-class QThread;
 
 // The rows of the list of an import's errors: one per error (line, column, value,
 // description), read from the job's own list as the view asks for the rows it shows, so that
@@ -47,19 +45,12 @@ signals:
 private:
     class Sorting;
     void stopSorting();
-    void onSorted(const std::shared_ptr<Sorting> &sorting);
-    void onSorterEnded(QThread *thread);
+    void onSorted(Sorting &sorting);
 
     QList<ImportThread::Error> m_errors;
     // The rows as sorted: positions in m_errors; none while in the list's order. Made, and let
     // go of, on the sort's thread: a list of millions of positions is slow to allocate in a
     // heap of millions of small texts.
     std::shared_ptr<const std::vector<quint32>> m_order;
-    std::shared_ptr<Sorting> m_sorting;
-    struct Sorter
-    {
-        QThread *thread;
-        std::unique_ptr<RunningJobs::Registration> running;
-    };
-    std::vector<Sorter> m_sorters;
+    BackgroundSort m_sort;
 };

@@ -6,6 +6,8 @@
 // only for names in free text.
 
 #include "network/apibase.h"
+#include "network/apibase_masking_p.h"
+#include "network/nameverdict.h"
 
 #include <QStringView>
 #include <QVector>
@@ -14,31 +16,16 @@
 
 namespace {
 
+using namespace Masking;
+
 const QString kMask = QStringLiteral("***");
-// Longer names are no names of secrets anyone gives.
-constexpr int kMaxNameChecked = 200;
 // A percent-encoded value is decoded and looked into this many times over (a value encoded
 // inside an encoded value), no more.
 constexpr int kMaxDecodeDepth = 2;
 
-// What a name's value turned out to be: a count, a flag or nothing given is no secret under
-// names that only speak of one ("tokens": 3, "password_min_length": 8).
-enum class ValueKind { Text, Number, Literal, Compound };
-
-// How surely a name names a secret. A short bare word ("token", "pass", "pw", "session") is
-// also a word of prose ("Refresh user token: success is false", "tests pass: 12"): where the text gives
-// it no structure (a field inside a line of prose) its value counts only when it looks like
-// a secret.
-enum class Secrecy { None, Ambiguous, Named };
-
 bool isLetter(QChar c)
 {
     return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
-}
-
-bool isDigit(QChar c)
-{
-    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
 bool isBlank(QChar c)
@@ -73,20 +60,6 @@ bool isOneOf(QChar c, const char *set)
     return std::strchr(set, char(u)) != nullptr;
 }
 
-int hexValue(QChar c)
-{
-    if (isDigit(c))
-        return c.unicode() - '0';
-    const ushort lower = c.toLower().unicode();
-    return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
-}
-
-bool isEscape(QStringView text, int pos)
-{
-    return pos + 2 < text.size() && text.at(pos) == QLatin1Char('%') && hexValue(text.at(pos + 1)) >= 0
-           && hexValue(text.at(pos + 2)) >= 0;
-}
-
 ValueKind kindOfWord(QStringView value)
 {
     if (value.isEmpty())
@@ -107,270 +80,6 @@ ValueKind kindOfWord(QStringView value)
     }
     return ValueKind::Text;
 }
-
-// One word of a name, in lower case.
-class Word
-{
-public:
-    Word() = default;
-    Word(const char *text, int size)
-        : m_text(text)
-        , m_size(size)
-    {
-    }
-
-    bool isEmpty() const { return m_size == 0; }
-    bool is(const char *other) const
-    {
-        return int(std::strlen(other)) == m_size && std::memcmp(m_text, other, size_t(m_size)) == 0;
-    }
-    bool isOneOf(std::initializer_list<const char *> list) const
-    {
-        for (const char *entry : list) {
-            if (is(entry))
-                return true;
-        }
-        return false;
-    }
-    bool endsWith(const char *tail) const
-    {
-        const int size = int(std::strlen(tail));
-        return size <= m_size && std::memcmp(m_text + m_size - size, tail, size_t(size)) == 0;
-    }
-    bool contains(const char *part) const
-    {
-        const int size = int(std::strlen(part));
-        for (int i = 0; i + size <= m_size; ++i) {
-            if (std::memcmp(m_text + i, part, size_t(size)) == 0)
-                return true;
-        }
-        return false;
-    }
-    bool isNumber() const
-    {
-        for (int i = 0; i < m_size; ++i) {
-            if (m_text[i] < '0' || m_text[i] > '9')
-                return false;
-        }
-        return m_size > 0;
-    }
-    // Without the digits at its end ("token2"), unless it is all digits.
-    Word withoutNumber() const
-    {
-        int size = m_size;
-        while (size > 1 && m_text[size - 1] >= '0' && m_text[size - 1] <= '9')
-            --size;
-        return Word(m_text, size);
-    }
-
-private:
-    const char *m_text = "";
-    int m_size = 0;
-};
-
-bool holdsPassword(const Word &word)
-{
-    return word.contains("password") || word.contains("passwd");
-}
-
-// Owners of a key that is a secret: "api_key", "private key", "ssh_key" (a table's "key" is none).
-bool ownsSecretKey(const Word &word)
-{
-    return word.isOneOf({"api", "private", "secret", "access", "client", "signing", "encryption", "master", "ssh",
-                         "auth", "app", "aes", "hmac", "shared", "session"});
-}
-
-// Words that alone name a secret.
-bool isSecretWord(const Word &word)
-{
-    return holdsPassword(word)
-           || word.isOneOf({"passphrase", "passcode", "pwd", "secret", "authorization", "cookie", "credential", "apikey",
-                            "privatekey", "secretkey", "sshkey", "jwt"})
-           || word.endsWith("sessionid") || word.endsWith("sessid");
-}
-
-bool isSecretPlural(const Word &word)
-{
-    return word.isOneOf({"passwords", "passphrases", "passcodes", "secrets", "cookies", "credentials", "apikeys",
-                         "privatekeys", "jwts"});
-}
-
-// A word in front that makes a name speak of a secret ("password_confirm", "secret_answer").
-bool isSecretStem(const Word &word)
-{
-    return holdsPassword(word) || word.isOneOf({"secret", "passphrase", "passcode"});
-}
-
-// Words after a secret's name that still name its value, in some form or copy of it.
-bool namesValue(const Word &word)
-{
-    return word.isOneOf({"value", "values", "string", "str", "data", "text", "b64", "base64", "hex", "pem", "der",
-                         "raw", "enc", "encrypted", "hash", "digest", "plain", "plaintext", "confirm", "confirmation",
-                         "again", "repeat", "repeated", "new", "old", "current", "verify", "verification", "check",
-                         "input"});
-}
-
-// Words after a secret's name that speak about it: when it changed, what rules it follows,
-// which question guards it ("password_policy", "password_changed_at", "secret_question").
-bool speaksAbout(const Word &word)
-{
-    return word.isOneOf({"policy", "policies", "changed", "change", "at", "on", "date", "time", "timestamp",
-                         "question", "questions", "type", "kind", "format", "rule", "rules", "strength", "length",
-                         "len", "age", "expires", "expiry", "expiration", "expired", "required", "enabled",
-                         "disabled", "set", "reset", "updated", "created", "modified", "last", "min", "max",
-                         "count", "url", "uri", "link", "path", "file", "filename", "field", "label", "name",
-                         "status", "mode", "version", "level", "score", "valid", "validity", "lifetime", "ttl",
-                         "in", "manager", "prompt"});
-}
-
-// What a name says of its value: whether it names a secret, and whether a count or a flag
-// under it is none. The name's last word says what the value is: a password ("newPassword",
-// "user[password]"), a secret ("client_secret", not "secretary"), a token ("X-User-Token",
-// "csrftoken", not "token_type"), an API, SSH or private key, an authorization, a cookie, a
-// session id ("JSESSIONID"), credentials. A secret word further in front names a secret too
-// ("PasswordConfirm", "secret_answer") unless the words after it speak about the secret
-// ("password_policy") or the value is a count or a flag ("password_min_length": 8); a
-// token's or a key's name needs a word for its value after it ("token_value",
-// "private_key_pem"). A plural with a number counts ("tokens": 3). A number after the name
-// counts one of several ("token2", "password_2"). The project's "project_token" is the
-// project's id, no secret.
-class NameVerdict
-{
-public:
-    explicit NameVerdict(QStringView name)
-    {
-        if (name.size() > kMaxNameChecked)
-            return;
-        splitWords(name);
-        if (m_count == 0)
-            return;
-        judge();
-    }
-
-    // What a value of this kind under the name is.
-    Secrecy of(ValueKind kind) const
-    {
-        const bool countable = kind == ValueKind::Number || kind == ValueKind::Literal;
-        return countable && m_countable ? Secrecy::None : m_secrecy;
-    }
-    // Whether some value under the name is a secret.
-    bool secret() const { return m_secrecy != Secrecy::None; }
-    bool authorization() const { return m_authorization; }
-    // Whether the name's last word names a password ("password", "user_pwd", "passphrase").
-    bool password() const { return m_password; }
-    bool cookie() const { return m_cookie; }
-    bool setCookie() const { return m_setCookie; }
-
-private:
-    static constexpr int kMaxWords = 24;
-
-    // The name's words in lower case: split at every character that is no letter or digit
-    // (percent escapes decoded first) and where a lower-case letter meets an upper-case one
-    // ("X-Api-Key", "api_key", "apiKey" and "APIKey" are all "api key").
-    void splitWords(QStringView name)
-    {
-        char original[kMaxNameChecked + 1];
-        int size = 0;
-        for (int i = 0; i < name.size(); ++i) {
-            ushort c = name.at(i).unicode();
-            if (isEscape(name, i)) {
-                c = ushort(hexValue(name.at(i + 1)) * 16 + hexValue(name.at(i + 2)));
-                i += 2;
-            }
-            // A letter of another alphabet is a letter of no secret's name.
-            original[size++] = c < 128 ? char(c) : 'x';
-        }
-        bool stem = false;
-        for (int i = 0; i < size; ++i)
-            m_lower[i] = original[i] >= 'A' && original[i] <= 'Z' ? char(original[i] - 'A' + 'a') : original[i];
-        m_lower[size] = 0;
-        for (const char *candidate : {"pass", "secret", "token", "pw", "jwt", "key", "authoriz", "cookie", "sess",
-                                      "credential"})
-            stem = stem || std::strstr(m_lower, candidate);
-        if (!stem)
-            return;
-        const auto isUpper = [&](int i) { return original[i] >= 'A' && original[i] <= 'Z'; };
-        const auto isLower = [&](int i) { return original[i] >= 'a' && original[i] <= 'z'; };
-        const auto isAlnum = [&](int i) {
-            return isUpper(i) || isLower(i) || (original[i] >= '0' && original[i] <= '9') || original[i] == 'x';
-        };
-        int start = -1;
-        for (int i = 0; i <= size; ++i) {
-            const bool inWord = i < size && isAlnum(i);
-            const bool startsWord = inWord && start >= 0 && isUpper(i)
-                                    && (isLower(i - 1) || (i + 1 < size && isLower(i + 1) && isUpper(i - 1)));
-            if (start >= 0 && (!inWord || startsWord)) {
-                if (m_count < kMaxWords)
-                    m_words[m_count++] = Word(m_lower + start, i - start);
-                start = -1;
-            }
-            if (inWord && start < 0)
-                start = i;
-        }
-    }
-
-    void judge()
-    {
-        int count = m_count;
-        if (count > 1 && m_words[count - 1].isNumber())
-            --count;
-        Word last = m_words[count - 1];
-        if (!namesValue(last))
-            last = last.withoutNumber();
-        m_authorization = last.is("authorization");
-        m_password = holdsPassword(last) || last.isOneOf({"passphrase", "passcode", "pwd"});
-        m_cookie = last.is("cookie");
-        for (int i = 0; i + 1 < count && m_cookie; ++i)
-            m_setCookie = m_setCookie || m_words[i].is("set");
-        if (count == 2 && m_words[0].is("project") && m_words[1].is("token"))
-            return;
-        const Word previous = count > 1 ? m_words[count - 2] : Word();
-
-        if (count == 1 && last.isOneOf({"token", "pass", "pw", "session"}))
-            return decide(Secrecy::Ambiguous, false);
-        if (isSecretPlural(last))
-            return decide(Secrecy::Named, true);
-        if (isSecretWord(last) || last.isOneOf({"pass", "pw"}) || last.endsWith("token"))
-            return decide(Secrecy::Named, false);
-        if (last.endsWith("tokens"))
-            return decide(Secrecy::Named, true);
-        if ((last.is("key") || last.is("keys")) && ownsSecretKey(previous))
-            return decide(Secrecy::Named, last.is("keys"));
-        if (last.is("id") && previous.is("session"))
-            return decide(Secrecy::Named, false);
-
-        bool secretInFront = false;
-        bool tokenInFront = false;
-        for (int i = 0; i + 1 < count; ++i) {
-            const Word &word = m_words[i];
-            if (isSecretStem(word))
-                secretInFront = true;
-            else if (isSecretWord(word) || word.endsWith("token") || word.isOneOf({"pass", "pw"})
-                     || ((word.is("key") || word.is("keys")) && i > 0 && ownsSecretKey(m_words[i - 1])))
-                tokenInFront = true;
-        }
-        if ((secretInFront || tokenInFront) && namesValue(last))
-            return decide(Secrecy::Named, false);
-        if (secretInFront && !speaksAbout(last))
-            return decide(Secrecy::Named, true);
-    }
-
-    void decide(Secrecy secrecy, bool countable)
-    {
-        m_secrecy = secrecy;
-        m_countable = countable;
-    }
-
-    char m_lower[kMaxNameChecked + 1] = {};
-    Word m_words[kMaxWords];
-    int m_count = 0;
-    Secrecy m_secrecy = Secrecy::None;
-    bool m_countable = false;
-    bool m_authorization = false;
-    bool m_password = false;
-    bool m_cookie = false;
-    bool m_setCookie = false;
-};
 
 // Whether a word of prose after a bare "token:" is one: letters and digits mixed, or long
 // and unbroken, or the start of a JSON web token.
