@@ -628,6 +628,11 @@ void GraphicsAnchorItem::drawLook(QPainter *painter, const Look &look)
 
 void GraphicsAnchorItem::drawLookAt(QPainter *painter, const Look &look, const QPoint &deviceCentre)
 {
+    drawLookAt(painter, look, deviceCentre, painter->device()->logicalDpiY());
+}
+
+void GraphicsAnchorItem::drawLookAt(QPainter *painter, const Look &look, const QPoint &deviceCentre, int logicalDpiY)
+{
     // A look's picture: the pixels drawn, from where the centre lies.
     struct Picture
     {
@@ -639,7 +644,7 @@ void GraphicsAnchorItem::drawLookAt(QPainter *painter, const Look &look, const Q
     key.look = look;
     key.scale = painter->deviceTransform().m11();
     key.hints = int(painter->renderHints());
-    key.dpi = painter->device()->logicalDpiY();
+    key.dpi = logicalDpiY;
     auto found = pictures.constFind(key);
     if (found == pictures.constEnd()) {
         if (pictures.size() >= kMostLookPictures)

@@ -126,6 +126,9 @@ public:
     static void drawLook(QPainter *painter, const Look &look);
     // The same with the centre on the given device pixel corner, as drawLook puts it.
     static void drawLookAt(QPainter *painter, const Look &look, const QPoint &deviceCentre);
+    // The same for a device of that logical resolution (the painter's, read once for a band
+    // of markers: a widget asks its screen for it each time).
+    static void drawLookAt(QPainter *painter, const Look &look, const QPoint &deviceCentre, int logicalDpiY);
     // Whether something lies under the marker (neighbour sectors or a debug circle), which
     // paint draws before the look.
     bool hasUnderlay() const;

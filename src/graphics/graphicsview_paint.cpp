@@ -231,6 +231,7 @@ void GraphicsView::drawAnchorBand(QPainter *painter, const QVector<GraphicsAncho
         }
     }
     QStyleOptionGraphicsItem option;
+    const int dpi = painter->device()->logicalDpiY();
     for (const Entry &entry : qAsConst(entries)) {
         if (!entry.drawn)
             continue;
@@ -245,7 +246,7 @@ void GraphicsView::drawAnchorBand(QPainter *painter, const QVector<GraphicsAncho
             painter->restore();
         } else {
             painter->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
-            GraphicsAnchorItem::drawLookAt(painter, entry.placed.look, entry.placed.at);
+            GraphicsAnchorItem::drawLookAt(painter, entry.placed.look, entry.placed.at, dpi);
         }
     }
     // The labels over the markers: where they crowd, the scene shows those that cover no other
