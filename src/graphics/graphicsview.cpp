@@ -30,6 +30,7 @@
 #include <QMenu>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSlider>
 #include <QTimer>
@@ -709,9 +710,12 @@ void GraphicsView::contextMenuEvent(QContextMenuEvent *event)
     QMenu *menu = m_scene->initContextMenu(mapToScene(event->pos()), selected, underCursor);
     if (!menu)
         return;
+    // An entry may close the window the view is in.
+    const QPointer<GraphicsView> guard(this);
     menu->exec(event->globalPos());
     delete menu;
-    followPointerAfterPopup();
+    if (guard)
+        followPointerAfterPopup();
 }
 
 void GraphicsView::followPointerAfterPopup()
