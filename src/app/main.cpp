@@ -8,6 +8,7 @@
 #include "app/terminationhandler.h"
 #include "common/log.h"
 #include "common/runningjobs.h"
+#include "common/popuptrail.h"
 #include "common/windowgeometry.h"
 #include "document/documentsmanager.h"
 
@@ -88,6 +89,8 @@ int main(int argc, char *argv[])
         StartUp::registerMetaTypes();
         // Every window and dialog opens inside its screen, a small one included.
         WindowGeometry::fitEveryWindow();
+        // A menu's picture never stays on a window while the entry chosen in it works.
+        PopupTrail::repaintUnderClosedPopups();
 
         settings = std::make_unique<QSettings>();
         const QString language = StartUp::initLanguage(*settings);

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QMainWindow>
+#include <QMap>
 #include <QPointer>
 #include <QRect>
 
@@ -164,7 +165,8 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    // Narrowed, the window narrows the docks at its sides in proportion, not the plan alone.
+    // Narrowed, the window narrows the docks at its sides in proportion, not the plan alone;
+    // widened back, it gives them back what it took (followSideDocks).
     void resizeEvent(QResizeEvent *event) override;
 
 private slots:
@@ -210,8 +212,12 @@ private slots:
     void on_action_debug_file_toggled(bool on);
 
 private:
-    // Narrows the docks at each side of the window by the factor.
-    void shrinkSideDocks(double factor);
+    // The docks at each side take their width for a window of the width given: in proportion
+    // to it below the width at which they were last given theirs (by the user, a stored or
+    // default layout), that width at or above it. A function of the width alone, so that a
+    // resize and its inverse leave the docks, and the plan between them, as they were.
+    // wasWidth: the window's width before this resize.
+    void followSideDocks(int wasWidth, int nowWidth);
     // Steps of the construction, in the order the constructor runs them.
     void initRibbonTabs();
     void registerActions();
@@ -331,4 +337,10 @@ private:
     bool m_askingSession = false;
     // Ribbon or menus, written when this copy changed it.
     SharedSetting m_storedRibbon{QStringLiteral("style")};
+    // The widths of the docks beside the plan (the widest of each side, by dock area) as they
+    // were last given, and the window's width then; and the widths followSideDocks last gave
+    // them, which tell its own changes from the user's.
+    int m_sideDocksWindowWidth = 0;
+    QMap<int, int> m_sideDocksGiven;
+    QMap<int, int> m_sideDocksSet;
 };

@@ -177,14 +177,13 @@ void MainWindow::resizeEvent(QResizeEvent *event)
     // plan between them, which would otherwise lose it all.
     const int was = event->oldSize().width();
     const int now = event->size().width();
-    if (was > 0 && now > 0 && now < was)
-        shrinkSideDocks(double(now) / was);
+    if (was > 0 && now > 0 && now != was)
+        followSideDocks(was, now);
 }
 
-void MainWindow::shrinkSideDocks(double factor)
+void MainWindow::followSideDocks(int wasWidth, int nowWidth)
 {
-    QList<QDockWidget *> columns;
-    QList<int> widths;
+    QMap<int, QDockWidget *> columns;
     const QList<QDockWidget *> docks = findChildren<QDockWidget *>();
     for (const Qt::DockWidgetArea area : {Qt::LeftDockWidgetArea, Qt::RightDockWidgetArea}) {
         // The widest dock of a side stands for it: the docks tabbed or stacked with it share its
@@ -195,13 +194,35 @@ void MainWindow::shrinkSideDocks(double factor)
                 && (!widest || dock->width() > widest->width()))
                 widest = dock;
         }
-        if (widest) {
-            columns.append(widest);
-            widths.append(qMax(1, int(widest->width() * factor)));
+        if (widest)
+            columns.insert(area, widest);
+    }
+    QMap<int, int> widths;
+    for (auto it = columns.cbegin(); it != columns.cend(); ++it)
+        widths.insert(it.key(), it.value()->width());
+    // Docks the user resized, opened or closed since this last set them keep what they have
+    // now as the widths given, at the width the window had.
+    if (m_sideDocksWindowWidth <= 0 || widths != m_sideDocksSet) {
+        m_sideDocksWindowWidth = wasWidth;
+        m_sideDocksGiven = widths;
+    }
+    QList<QDockWidget *> changed;
+    QList<int> targets;
+    QMap<int, int> set;
+    for (auto it = columns.cbegin(); it != columns.cend(); ++it) {
+        const int given = m_sideDocksGiven.value(it.key());
+        const int target = nowWidth >= m_sideDocksWindowWidth
+                               ? given
+                               : qMax(1, qRound(double(given) * nowWidth / m_sideDocksWindowWidth));
+        set.insert(it.key(), target);
+        if (target != it.value()->width()) {
+            changed.append(it.value());
+            targets.append(target);
         }
     }
-    if (!columns.isEmpty())
-        resizeDocks(columns, widths, Qt::Horizontal);
+    m_sideDocksSet = set;
+    if (!changed.isEmpty())
+        resizeDocks(changed, targets, Qt::Horizontal);
 }
 
 bool MainWindow::isLowResulitionScreen() const

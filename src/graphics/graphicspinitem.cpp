@@ -4,6 +4,8 @@
 #include "document/trackableobject.h"
 #include "graphics/graphicsscenemap.h"
 
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QObject>
 #include <QPainter>
 #include <QtMath>
@@ -39,7 +41,7 @@ GraphicsPinItem::GraphicsPinItem(GraphicsSceneMap *map)
     setFlags(QGraphicsItem::ItemIgnoresTransformations | QGraphicsItem::ItemSendsGeometryChanges);
     setZValue(ZValue::Pin);
     m_caption = new GraphicsTextItem(this);
-    m_caption->setPos((2 * w) / 3, -h);
+    m_caption->setPos(captionPlace(QSizeF(), QSizeF(w, h), QRectF()));
     adjust();
 }
 
@@ -89,11 +91,53 @@ void GraphicsPinItem::adjust()
                    .arg(metres(px), metres(py));
     }
     m_caption->setHtml(html);
+    placeCaption();
+}
+
+QPointF GraphicsPinItem::captionPlace(const QSizeF &caption, const QSizeF &picture, const QRectF &shown)
+{
+    const int w = int(picture.width());
+    const int h = int(picture.height());
+    // Right of the pin's head, level with its top.
+    const QPointF right((2 * w) / 3, -h);
+    if (!shown.isValid() || !shown.contains(QPointF(0, 0)))
+        return right;
+    const auto fitsAcross = [&](double x) { return x >= shown.left() && x + caption.width() <= shown.right(); };
+    const auto shiftedAcross = [&](double x) { return qMax(shown.left(), qMin(x, shown.right() - caption.width())); };
+    const auto shiftedDown = [&](double y) { return qMax(shown.top(), qMin(y, shown.bottom() - caption.height())); };
+    if (fitsAcross(right.x()))
+        return QPointF(right.x(), shiftedDown(right.y()));
+    const double left = -(2 * w) / 3 - caption.width();
+    if (fitsAcross(left))
+        return QPointF(left, shiftedDown(right.y()));
+    // Too wide for either side: under the tip, or above the pin's head, so that the pin shows.
+    const double x = shiftedAcross(-caption.width() / 2);
+    if (caption.height() <= shown.bottom())
+        return QPointF(x, 0);
+    if (-h - caption.height() >= shown.top())
+        return QPointF(x, -h - caption.height());
+    return QPointF(x, shiftedDown(right.y()));
+}
+
+void GraphicsPinItem::placeCaption()
+{
+    const QPixmap &picture = pixmap();
+    QRectF shown;
+    const QList<QGraphicsView *> views = scene() ? scene()->views() : QList<QGraphicsView *>();
+    if (!views.isEmpty()) {
+        // The pin ignores the view's zoom: its pixels are the viewport's, from its tip.
+        const QGraphicsView *view = views.first();
+        const QPointF tip = view->viewportTransform().map(scenePos());
+        shown = QRectF(-tip, QSizeF(view->viewport()->size()));
+    }
+    const QPointF place = captionPlace(m_caption->boundingRect().size(), picture.size(), shown);
+    if (place != m_caption->pos())
+        m_caption->setPos(place);
 }
 
 QVariant GraphicsPinItem::itemChange(GraphicsItemChange change, const QVariant &value)
 {
-    if (change == ItemPositionHasChanged)
+    if (change == ItemPositionHasChanged || change == ItemSceneHasChanged)
         adjust();
     return QGraphicsPixmapItem::itemChange(change, value);
 }

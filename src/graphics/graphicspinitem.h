@@ -11,7 +11,10 @@ struct GraphicsSceneMap;
 // The installer's badge pin on the floor plan (kind PinItemType, stacking ZValue::Pin): a
 // drop pin whose tip is the item's position, with a caption comparing the pinned point with
 // where the installer's badge (the target) was last reported, in metres relative to the
-// area. Without a target, or while it has no position, the caption asks for one.
+// area. Without a target, or while it has no position, the caption asks for one. The caption
+// stands right of the pin where the plan's view has room for it, else left of it, else under
+// the tip or above the pin's head, shifted in from the view's sides as far as it must: it
+// never runs off the view while the pin is on it.
 class GraphicsPinItem : public QGraphicsPixmapItem
 {
 public:
@@ -31,8 +34,14 @@ public:
     TrackableObject *getTarget() const { return m_target; }
     // Null allowed.
     void setTarget(TrackableObject *target);
-    // Rebuilds the caption.
+    // Rebuilds the caption and places it (placeCaption).
     void adjust();
+    // Places the caption within the first view of the scene, as that view shows the pin now;
+    // called again by the view whenever it scrolls, zooms or changes size.
+    void placeCaption();
+    // Where the caption's top left corner goes, in the pin's pixels (the tip at the origin):
+    // beside a pin of the given picture size, within the area shown (in the same pixels).
+    static QPointF captionPlace(const QSizeF &caption, const QSizeF &picture, const QRectF &shown);
     GraphicsTextItem *getCaption() const { return m_caption; }
 
 protected:

@@ -12,6 +12,7 @@
 #include "document/trackableobject.h"
 #include "graphics/graphicsanchoritem.h"
 #include "graphics/graphicsnodelabel.h"
+#include "graphics/graphicspinitem.h"
 #include "graphics/graphicsscene.h"
 #include "graphics/graphicsscheduleitem.h"
 #include "graphics/graphicstrackitem.h"
@@ -29,6 +30,7 @@
 #include <QMenu>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSlider>
 #include <QTimer>
@@ -73,6 +75,12 @@ QToolButton *overlayButton(QWidget *parent, const QString &name, const QString &
 QString gridLabel(double metres)
 {
     return QString::number(metres + 0.0, 'g', 6);
+}
+// The badge pin's caption keeps within what the view shows of the plan.
+void placePinCaption(const GraphicsScene *scene)
+{
+    if (GraphicsPinItem *pin = scene ? scene->getPinItem() : nullptr)
+        pin->placeCaption();
 }
 } // namespace
 
@@ -280,6 +288,7 @@ void GraphicsView::scaleView(double factor)
     factor = qBound(MinimumScale, factor, MaximumScale);
     setTransform(QTransform::fromScale(factor, factor));
     m_scene->setScale(factor);
+    placePinCaption(m_scene);
     // Straight into the bag: the zoom is no edit of the plan.
     if (m_floorPlan)
         m_floorPlan->insert(kCurrentScale, factor);
@@ -412,6 +421,7 @@ void GraphicsView::setViewRect(const QRectF &rect)
 {
     m_ownViewRect = !rect.isNull();
     setSceneRect(rect);
+    placePinCaption(m_scene);
 }
 
 void GraphicsView::onSceneRectChanged(const QRectF &rect)
@@ -688,6 +698,7 @@ void GraphicsView::resizeEvent(QResizeEvent *event)
         if (viewport()->rect().contains(pointer))
             putoutCursorPosition(mapToScene(pointer));
     }
+    placePinCaption(m_scene);
     emit m_scene->RegroupNodes();
 }
 
@@ -699,8 +710,28 @@ void GraphicsView::contextMenuEvent(QContextMenuEvent *event)
     QMenu *menu = m_scene->initContextMenu(mapToScene(event->pos()), selected, underCursor);
     if (!menu)
         return;
+    // An entry may close the window the view is in.
+    const QPointer<GraphicsView> guard(this);
     menu->exec(event->globalPos());
     delete menu;
+    if (guard)
+        followPointerAfterPopup();
+}
+
+void GraphicsView::followPointerAfterPopup()
+{
+    // While a popup is open the plan sees no move of the pointer, and Qt's scene keeps what
+    // was under it before as hovered: a marker stays enlarged and raised after its menu,
+    // though the pointer left it to pick an entry. The plan is told where the pointer is now.
+    const QPoint global = QCursor::pos();
+    const QPoint pointer = viewport()->mapFromGlobal(global);
+    if (viewport()->rect().contains(pointer) && !QApplication::activePopupWidget()) {
+        QMouseEvent move(QEvent::MouseMove, pointer, global, Qt::NoButton, Qt::NoButton, QApplication::keyboardModifiers());
+        QApplication::sendEvent(viewport(), &move);
+    } else {
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(viewport(), &leave);
+    }
 }
 
 QString GraphicsView::nodeNeighbourText(const GraphicsNodeItem *item) const
@@ -1004,6 +1035,7 @@ void GraphicsView::scrollContentsBy(int dx, int dy)
 {
     QGraphicsView::scrollContentsBy(dx, dy);
     viewport()->update();
+    placePinCaption(m_scene);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -137,6 +137,8 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // Once the menu has closed, what the plan shows as hovered follows where the pointer is
+    // (followPointerAfterPopup).
     void contextMenuEvent(QContextMenuEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
@@ -154,6 +156,9 @@ protected:
     void drawForeground(QPainter *painter, const QRectF &rect) override;
 
 private:
+    // After a popup over the plan: a move of the pointer where it is now, or its leaving the
+    // plan, so that the scene's hovered items are those under it.
+    void followPointerAfterPopup();
     // Draws the plan over the region of the viewport as a repaint of Qt's own view draws it
     // (background, items, foreground, rubber band), but for the anchor markers at their own
     // height, which are drawn together (drawAnchorBand).

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
+#include <QScrollBar>
 #include <QScrollArea>
 #include <QSettings>
 #include <QStatusBar>
@@ -481,6 +482,94 @@ private slots:
         QVERIFY(!params->isFloating());
         QCOMPARE(window.dockWidgetArea(params), Qt::BottomDockWidgetArea);
         QVERIFY(params->isVisible());
+    }
+
+    void resizeAndItsInverseKeepTheLayout_data()
+    {
+        QTest::addColumn<QList<int>>("widths");
+        QTest::addColumn<bool>("panned");
+        // Each row: the window's width changed by these steps in turn, which add up to nothing.
+        for (const bool panned : {false, true}) {
+            const char *plan = panned ? "plan zoomed and panned" : "plan fitted";
+            QTest::addRow("1 px wider and back, %s", plan) << QList<int>{1, -1} << panned;
+            QTest::addRow("1 px narrower and back, %s", plan) << QList<int>{-1, 1} << panned;
+            QTest::addRow("120 px narrower and back, %s", plan) << QList<int>{-120, 120} << panned;
+            QTest::addRow("120 px wider and back, %s", plan) << QList<int>{120, -120} << panned;
+            QTest::addRow("a pixel at a time, %s", plan) << QList<int>{1, 1, -1, -1, -1, -1, 1, 1} << panned;
+            QTest::addRow("narrower by steps, wider at once, %s", plan) << QList<int>{-7, -50, -3, 60} << panned;
+        }
+    }
+
+    // A project's plan in the window with the docks at their default places: the window made
+    // wider or narrower and given its width back leaves every dock and the plan where they
+    // were, to the pixel.
+    void resizeAndItsInverseKeepTheLayout()
+    {
+        QFETCH(QList<int>, widths);
+        QFETCH(bool, panned);
+        ScriptedPrompts prompts;
+        MainFrame frame;
+        MainWindow *window = frame.getMainWindow();
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        frame.resize(1200, 700);
+        {
+            HomeScreenCloser home;
+            window->start();
+        }
+        std::unique_ptr<Document> document = DocumentBuilder::build(
+            R"({"anchors": [{"name": "A1", "area": "Hall", "x": 1500}, {"name": "A2", "area": "Hall", "x": 4500}]})");
+        CurrentDocumentReset reset;
+        window->setCurrentDocument(document.get(), false);
+        document->getPlaceModel()->setCurrentObject(DocumentBuilder::area(document.get(), "Hall"));
+        window->setDefaultDockGeometry();
+        QTest::qWait(200);
+        auto *view = child<GraphicsView>(window, "view_sublocation");
+        QVERIFY(view->isVisible());
+        if (panned) {
+            view->scaleView(view->transform().m11() * 3.3);
+            view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->value() + 37);
+            view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() - 11);
+        }
+        QTest::qWait(50);
+
+        const auto layout = [&] {
+            QStringList parts;
+            for (const QDockWidget *dock : window->findChildren<QDockWidget *>()) {
+                if (dock->isVisible()) {
+                    const QRect at(dock->mapTo(window, QPoint(0, 0)), dock->size());
+                    parts << QStringLiteral("%1 %2,%3 %4x%5").arg(dock->objectName()).arg(at.x()).arg(at.y())
+                                 .arg(at.width()).arg(at.height());
+                }
+            }
+            parts.sort();
+            const QRect viewAt(view->mapTo(window, QPoint(0, 0)), view->size());
+            parts << QStringLiteral("plan view %1,%2 %3x%4").arg(viewAt.x()).arg(viewAt.y()).arg(viewAt.width())
+                         .arg(viewAt.height());
+            // Where the plan's origin and a point a metre away show in the window.
+            for (const QPointF &point : {QPointF(0, 0), QPointF(1000, 1000)}) {
+                const QPointF shown = view->viewportTransform().map(point) + view->viewport()->mapTo(window, QPoint(0, 0));
+                parts << QStringLiteral("plan point %1,%2 at %3,%4").arg(point.x()).arg(point.y()).arg(shown.x())
+                             .arg(shown.y());
+            }
+            return parts;
+        };
+        // The window's own layout settles first (the splitters take their default sizes).
+        QStringList before = layout();
+        for (int still = 0; still < 3;) {
+            QTest::qWait(100);
+            const QStringList now = layout();
+            still = now == before ? still + 1 : 0;
+            before = now;
+        }
+        for (const int step : widths) {
+            frame.resize(frame.width() + step, frame.height());
+            // The docks take their widths when the window lays itself out.
+            QTest::qWait(20);
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(layout(), before);
     }
 
     void savedGeometriesAreForgotten_data()

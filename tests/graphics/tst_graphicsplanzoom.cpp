@@ -22,6 +22,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -49,12 +50,42 @@ std::unique_ptr<Document> zoomProject(int anchors, bool clustered)
     return document;
 }
 
+// A plan of 5 km by 20 m (a tunnel, a pipeline) without a picture drawn yet: anchors in two
+// rows 20 m apart along its length, one scene unit a metre.
+std::unique_ptr<Document> longThinProject(int anchors)
+{
+    constexpr double lengthMm = 5000000.0;
+    constexpr double widthMm = 20000.0;
+    const int perRow = (anchors + 1) / 2;
+    QJsonArray list;
+    for (int i = 0; i < anchors; ++i) {
+        list.append(QJsonObject{{"name", QStringLiteral("A%1").arg(i + 1)},
+                                {"area", "Hall"},
+                                {"mac", QStringLiteral("00CC%1").arg(i + 1, 12, 16, QLatin1Char('0')).toUpper()},
+                                {"x", -lengthMm / 2 + lengthMm * (i / 2) / qMax(1, perRow - 1)},
+                                {"y", i % 2 == 0 ? widthMm / 2 : -widthMm / 2}});
+    }
+    const QJsonObject layout{{"anchors", list},
+                             {"plans", QJsonObject{{"Hall", QJsonArray{QJsonObject{{"name", "Tunnel"}, {"image", false}}}}}}};
+    auto document = DocumentBuilder::build(QString::fromUtf8(QJsonDocument(layout).toJson()));
+    FloorPlan *plan = DocumentBuilder::plan(document.get(), QStringLiteral("Hall"));
+    plan->insert("image_scale", 10.0);
+    // The picture's place: as long and as wide as the plan.
+    plan->insert("width", int(lengthMm / 1000));
+    plan->insert("height", int(widthMm / 1000));
+    return document;
+}
+
 // The hall's plan of the project shown in a view of 683 x 350, the project current while the
 // fixture lives.
 struct ZoomPlanView
 {
     ZoomPlanView(int anchors, bool clustered)
-        : document(zoomProject(anchors, clustered))
+        : ZoomPlanView(zoomProject(anchors, clustered))
+    {
+    }
+    explicit ZoomPlanView(std::unique_ptr<Document> project)
+        : document(std::move(project))
     {
         DocumentsManager::Instance()->setCurrentDocument(document.get());
         view.resize(683, 350);
@@ -130,6 +161,8 @@ private slots:
     void itemsAcrossThePlanAreFoundZoomedInFar();
     void itemsAreFoundWhereTheyAreAfterEachStep_data();
     void itemsAreFoundWhereTheyAreAfterEachStep();
+    void itemsOfALongThinPlanAreFoundWhereTheyAre_data();
+    void itemsOfALongThinPlanAreFoundWhereTheyAre();
     void wheelKeepsThePointUnderThePointer_data();
     void wheelKeepsThePointUnderThePointer();
 };
@@ -258,6 +291,46 @@ void TestGraphicsPlanZoom::itemsAreFoundWhereTheyAreAfterEachStep()
     const QRectF inner = plan.adjusted(probe.width(), probe.height(), -2 * probe.width(), -2 * probe.height());
     for (const QPointF &corner : {inner.topLeft(), inner.topRight(), inner.bottomLeft(), inner.bottomRight(), inner.center()}) {
         const QRectF rect(corner, probe);
+        const QString differs = indexAgainstPlaces(scene, rect);
+        QVERIFY2(differs.isEmpty(), qPrintable(differs));
+    }
+}
+
+void TestGraphicsPlanZoom::itemsOfALongThinPlanAreFoundWhereTheyAre_data()
+{
+    QTest::addColumn<int>("anchors");
+    QTest::addColumn<int>("notches");
+    for (const int anchors : {400, 2000}) {
+        for (const int notches : {0, 8, 30, 60})
+            QTest::addRow("%d anchors, %d notches in", anchors, notches) << anchors << notches;
+    }
+}
+
+// A plan of 5 km by 20 m, where a marker is many times the plan's width on the screen: fitted
+// and zoomed in, a look-up of a small rectangle anywhere along it finds what lies there.
+void TestGraphicsPlanZoom::itemsOfALongThinPlanAreFoundWhereTheyAre()
+{
+    QFETCH(int, anchors);
+    QFETCH(int, notches);
+    ZoomPlanView fixture(longThinProject(anchors));
+    QVERIFY(fixture.show());
+    GraphicsView &view = fixture.view;
+    GraphicsScene *scene = fixture.scene();
+    view.onFit();
+    const QRectF plan = scene->sceneRect();
+    QVERIFY2(plan.width() > 100 * plan.height(), qPrintable(QStringLiteral("%1 x %2").arg(plan.width()).arg(plan.height())));
+    // At a marker of the middle, so that the zoom stays on the plan.
+    const QPointF middle = scene->graphicsAnchorGet(QStringLiteral("A%1").arg(anchors / 2 + 1))->scenePos();
+    wheel(view, notches, view.mapFromScene(middle));
+    QApplication::processEvents();
+
+    const double zoom = scene->scale();
+    const QRectF shown = view.mapToScene(view.viewport()->rect()).boundingRect().intersected(plan);
+    QVERIFY(!shown.isEmpty());
+    for (int step = 0; step <= 8; ++step) {
+        // Ten pixels square, along the part of the plan shown, on its middle line and its rows.
+        const QPointF corner(shown.left() + shown.width() * step / 9, plan.top() + plan.height() * (step % 3) / 3);
+        const QRectF rect(corner, QSizeF(10, 10) / zoom);
         const QString differs = indexAgainstPlaces(scene, rect);
         QVERIFY2(differs.isEmpty(), qPrintable(differs));
     }

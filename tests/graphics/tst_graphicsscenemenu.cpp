@@ -17,6 +17,7 @@
 #include "graphics/graphicsview.h"
 #include "app/actionmanager.h"
 #include "support/currentdocumentreset.h"
+#include "support/contextmenu.h"
 #include "support/documentbuilder.h"
 #include "support/nodesmodelrecorder.h"
 #include "support/scriptedprompts.h"
@@ -25,10 +26,15 @@
 #include "support/xvfbscreen.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QCursor>
 #include <QMenu>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTimer>
+#include <QWheelEvent>
 #include <QWidgetAction>
 #include "winloc/winlocmodule.h"
 
@@ -161,6 +167,10 @@ private slots:
     void pinDropAndDelete();
     void swapSelectedConnectors();
     void menuOverStackedAnchorsOnScreen();
+    void pinCaptionStaysWithinTheView_data();
+    void pinCaptionStaysWithinTheView();
+    void markerHoverFollowsThePointerAfterItsMenu_data();
+    void markerHoverFollowsThePointerAfterItsMenu();
 
 private:
     QList<QAction *> m_actions;
@@ -660,6 +670,150 @@ void TestGraphicsSceneMenu::menuOverStackedAnchorsOnScreen()
     }
     sub->close();
     menu->close();
+}
+
+void TestGraphicsSceneMenu::pinCaptionStaysWithinTheView_data()
+{
+    QTest::addColumn<QPointF>("where");
+    QTest::addColumn<bool>("withBadge");
+    // Where the pin is dropped, as a share of the view's width and height.
+    const QList<QPair<const char *, QPointF>> places{
+        {"middle", {0.5, 0.5}},          {"right border", {0.97, 0.5}}, {"left border", {0.03, 0.5}},
+        {"top border", {0.5, 0.03}},     {"bottom border", {0.5, 0.97}}, {"top right corner", {0.97, 0.03}},
+        {"bottom right corner", {0.97, 0.97}}, {"bottom left corner", {0.03, 0.97}}};
+    for (const auto &place : places) {
+        for (const bool badge : {false, true})
+            QTest::addRow("%s, %s", place.first, badge ? "badge chosen" : "no badge") << place.second << badge;
+    }
+}
+
+// "Drop Pin" from the plan's menu anywhere in the view: the pin's caption shows whole within
+// the view, and stays so as the view zooms at the pin and changes size round it.
+void TestGraphicsSceneMenu::pinCaptionStaysWithinTheView()
+{
+    QFETCH(QPointF, where);
+    QFETCH(bool, withBadge);
+    Fixture f;
+    GraphicsView view;
+    view.resize(600, 400);
+    view.setDocument(f.document.get());
+    view.setFloorPlan(DocumentBuilder::plan(f.document.get(), "Hall"));
+    view.refresh();
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    GraphicsScene *scene = view.getScene();
+    const QPoint at(qRound(where.x() * view.viewport()->width()), qRound(where.y() * view.viewport()->height()));
+    QVERIFY(enabledEntries(runContextMenu(view.viewport(), at, "Drop Pin")).contains("Drop Pin"));
+    GraphicsPinItem *pin = scene->getPinItem();
+    QVERIFY(pin);
+    if (withBadge)
+        pin->setTarget(f.trackable("T1"));
+    const QGraphicsTextItem *caption = pin->getCaption();
+    QVERIFY(!caption->toPlainText().isEmpty());
+
+    const auto check = [&](const char *step) {
+        QApplication::processEvents();
+        const QRect port = view.viewport()->rect();
+        const QRectF tip = QRectF(view.viewportTransform().map(pin->scenePos()), QSizeF(0, 0));
+        const QRectF shown = caption->deviceTransform(view.viewportTransform()).mapRect(caption->boundingRect());
+        QVERIFY2(QRectF(port).contains(tip.topLeft()), step);
+        QVERIFY2(QRectF(port).contains(shown),
+                 qPrintable(QStringLiteral("%1: the caption %2,%3 %4x%5 in a view of %6x%7")
+                                .arg(QLatin1String(step)).arg(shown.x()).arg(shown.y()).arg(shown.width())
+                                .arg(shown.height()).arg(port.width()).arg(port.height())));
+        // Beside the pin, not over its tip.
+        QVERIFY2(!shown.adjusted(1, 1, -1, -1).contains(tip.topLeft()), step);
+    };
+    check("dropped");
+    const QPoint tip = view.viewportTransform().map(pin->scenePos()).toPoint();
+    for (int notch = 0; notch < 2; ++notch) {
+        QWheelEvent wheel(tip, view.viewport()->mapToGlobal(tip), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view.viewport(), &wheel);
+    }
+    check("two notches in at the pin");
+    view.resize(view.width() + 40, view.height() + 30);
+    check("a larger view");
+    // A reading of the badge makes the caption longer or shorter.
+    pin->setTarget(withBadge ? nullptr : f.trackable("T1"));
+    check("the badge changed");
+}
+
+void TestGraphicsSceneMenu::markerHoverFollowsThePointerAfterItsMenu_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<bool>("pointerBack");
+    QTest::addColumn<bool>("locked");
+    QTest::newRow("Lock, the pointer left on the menu") << "Lock" << false << true;
+    QTest::newRow("menu closed, the pointer left on the menu") << "" << false << false;
+    QTest::newRow("Lock, the pointer back on the marker") << "Lock" << true << true;
+    QTest::newRow("menu closed, the pointer back on the marker") << "" << true << false;
+}
+
+// The pointer rests on a marker (it grows and rises), the marker's menu opens under it, the
+// pointer goes into its submenu and picks an entry or closes the menu: once the menu is gone the
+// marker shows hovered only if the pointer is over it, without waiting for the pointer to move.
+void TestGraphicsSceneMenu::markerHoverFollowsThePointerAfterItsMenu()
+{
+    QFETCH(QString, entry);
+    QFETCH(bool, pointerBack);
+    QFETCH(bool, locked);
+    Fixture f;
+    GraphicsView view;
+    view.resize(600, 400);
+    view.setDocument(f.document.get());
+    view.setFloorPlan(DocumentBuilder::plan(f.document.get(), "Hall"));
+    view.refresh();
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    GraphicsAnchorItem *marker = view.getScene()->graphicsAnchorGet(f.anchor("A1")->getUID());
+    QVERIFY(marker);
+    const QPoint at = view.mapFromScene(marker->scenePos());
+    QTest::mouseMove(view.viewport(), at + QPoint(60, 60));
+    QTest::mouseMove(view.viewport(), at);
+    QTRY_COMPARE(marker->getRadiusType(), GraphicsNodeBaseItem::RadiusHighlight);
+
+    bool picked = false;
+    QTimer driver;
+    driver.setSingleShot(true);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QMenu *sub = menu ? submenu(menu, "Anchor: 'A1'") : nullptr;
+        if (!sub) {
+            if (menu)
+                menu->close();
+            return;
+        }
+        // Into the submenu, as a hand would go, off the marker.
+        const QRect row = menu->actionGeometry(sub->menuAction());
+        QTest::mouseMove(menu, row.center());
+        menu->setActiveAction(sub->menuAction());
+        sub->popup(menu->mapToGlobal(row.topRight()));
+        QAction *chosen = entry.isEmpty() ? nullptr : ::entry(sub, entry);
+        if (chosen) {
+            const QPoint on = sub->actionGeometry(chosen).center();
+            QTest::mouseMove(sub, on);
+            if (pointerBack)
+                QCursor::setPos(view.viewport()->mapToGlobal(at));
+            QTest::mouseClick(sub, Qt::LeftButton, Qt::NoModifier, on);
+            picked = true;
+        } else {
+            if (pointerBack)
+                QCursor::setPos(view.viewport()->mapToGlobal(at));
+            sub->close();
+            menu->close();
+        }
+    });
+    driver.start(0);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, view.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view.viewport(), &event);
+    QCOMPARE(picked, !entry.isEmpty());
+    QCOMPARE(f.anchor("A1")->getBool("locked", false), locked);
+    // The plan has had its chance to answer the menu's closing; the pointer has not moved since.
+    QApplication::processEvents();
+    QCOMPARE(marker->getRadiusType(),
+             pointerBack ? GraphicsNodeBaseItem::RadiusHighlight : GraphicsNodeBaseItem::RadiusNormal);
+    QCOMPARE(marker->zValue() == ZValue::NodeRaised, pointerBack);
 }
 
 namespace {
