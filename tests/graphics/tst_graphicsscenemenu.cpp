@@ -140,6 +140,17 @@ QStringList submenuTitles(const QMenu *menu)
     return list;
 }
 
+// The fixture's hall in a view of 600 x 400 on the screen.
+bool showHall(GraphicsView &view, Fixture &f)
+{
+    view.resize(600, 400);
+    view.setDocument(f.document.get());
+    view.setFloorPlan(DocumentBuilder::plan(f.document.get(), "Hall"));
+    view.refresh();
+    view.show();
+    return QTest::qWaitForWindowExposed(&view);
+}
+
 } // namespace
 
 class TestGraphicsSceneMenu : public QObject
@@ -637,12 +648,7 @@ void TestGraphicsSceneMenu::menuOverStackedAnchorsOnScreen()
     f.anchor("A2")->insert("loc_x", 1000);
     f.nodes()->updateAnchor(f.anchor("A2"), false);
     GraphicsView view;
-    view.resize(600, 400);
-    view.setDocument(f.document.get());
-    view.setFloorPlan(DocumentBuilder::plan(f.document.get(), "Hall"));
-    view.refresh();
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(showHall(view, f));
     GraphicsScene *scene = view.getScene();
     view.centerOn(scene->graphicsAnchorGet(f.anchor("A1")->getUID())->scenePos() + QPointF(150, 80));
     const QPoint at = view.mapFromScene(scene->graphicsAnchorGet(f.anchor("A1")->getUID())->scenePos());
@@ -695,12 +701,7 @@ void TestGraphicsSceneMenu::pinCaptionStaysWithinTheView()
     QFETCH(bool, withBadge);
     Fixture f;
     GraphicsView view;
-    view.resize(600, 400);
-    view.setDocument(f.document.get());
-    view.setFloorPlan(DocumentBuilder::plan(f.document.get(), "Hall"));
-    view.refresh();
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(showHall(view, f));
     GraphicsScene *scene = view.getScene();
     const QPoint at(qRound(where.x() * view.viewport()->width()), qRound(where.y() * view.viewport()->height()));
     QVERIFY(enabledEntries(runContextMenu(view.viewport(), at, "Drop Pin")).contains("Drop Pin"));
@@ -760,12 +761,7 @@ void TestGraphicsSceneMenu::markerHoverFollowsThePointerAfterItsMenu()
     QFETCH(bool, locked);
     Fixture f;
     GraphicsView view;
-    view.resize(600, 400);
-    view.setDocument(f.document.get());
-    view.setFloorPlan(DocumentBuilder::plan(f.document.get(), "Hall"));
-    view.refresh();
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(showHall(view, f));
     GraphicsAnchorItem *marker = view.getScene()->graphicsAnchorGet(f.anchor("A1")->getUID());
     QVERIFY(marker);
     const QPoint at = view.mapFromScene(marker->scenePos());
