@@ -256,7 +256,8 @@ void GraphicsScene::setFloorPlan(FloorPlan *plan)
         if (m_imageItem) {
             m_imageItem->updateImage();
         } else {
-            initImageItem();
+            // The refresh below fits the scene's rectangle: it reads every anchor.
+            initImageItem(false);
             m_imageEditMode = false;
             if (m_imageItem) {
                 m_imageItem->hide();

@@ -239,8 +239,9 @@ public:
     // The extent of the picture, the shown anchors, zones and coverage (or, in the WIN
     // mode, the WIN items) in scene coordinates; (-500, -500, 1000, 1000) when nothing counts.
     QRectF calcItemsBoundRect() const;
-    // Creates the plan's picture item once, hidden and fixed; null without a plan.
-    GraphicsRasterImageItem *initImageItem();
+    // Creates the plan's picture item once, hidden and fixed; null without a plan. The scene's
+    // rectangle is fitted to it unless the caller fits it next anyway.
+    GraphicsRasterImageItem *initImageItem(bool fitSceneRect = true);
     // Places the picture by the plan's image offsets and rotation and fetches it again.
     void updateImageItem();
     // The whole scene rectangle at the view's zoom on a transparent image whose device pixel
