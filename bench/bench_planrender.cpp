@@ -50,8 +50,9 @@
 // from the event to the end of what it brings; the Help menu opened and closed 30 times 150 ms
 // apart, what each cycle costs the GUI thread beyond the same time without the menu; and a
 // floor plan added by "New Floorplan" (a picture of 2400 x 1600), the time from its file's
-// reading to the end of the repaint that shows it. Goals: every notch within 50 ms and memory
-// within 200 MB of before, a menu cycle within 30 ms, the new plan within 100 ms.
+// reading (the chooser's answer, the read itself included) to the end of the repaint that shows
+// it. Goals: every notch within 50 ms and memory within 200 MB of before, a menu cycle within
+// 30 ms, the new plan within 100 ms.
 //
 // Zoom ("zoom"): 1,000 and 10,000 labelled anchors, each with a name and a MAC, spread over a
 // plan of 60 m or clustered within 20 m at a corner of a plan of 5 km, the plan fitted in a
@@ -70,7 +71,8 @@
 // Arguments, optional: the rounds to run ("render" for the three above, "moving", "hand", "zoom");
 // all without; "moving-large" runs the moving round's 1,000 and 10,000 alone, at the device
 // pixel ratio of the process; "hand-cluster" the user's hand on the 5 km cluster alone
-// (BENCH_NOTCHES=1 prints each notch's time and memory). BENCH_PLAN_SHOTS=folder saves what
+// (BENCH_NOTCHES=1 prints each notch's time and memory); "hand-plan" the floor plan added alone,
+// among the 10,000 anchors spread. BENCH_PLAN_SHOTS=folder saves what
 // the moving round's window shows after its watch, fitted and zoomed in, as PNG files there.
 
 #include "app/mainwindow.h"
@@ -1152,12 +1154,14 @@ void floorPlanAdded(WindowImport &app, GraphicsView &view, QTextStream &out)
         });
     PaintTimes paints(view.viewport());
     ScriptedPrompts prompts;
-    prompts.answerOpenFile(path);
+    // The clock starts as the chooser hands the file over: the read follows at once, and
+    // whatever the command does after it holds the window as much as the decoding does.
+    qint64 readNs = -1;
+    prompts.answerOpenFile(path, [&readNs](const ScriptedPrompts::Call &) { readNs = PostedEventWaits::nowNs(); });
     PostedEventWaits waits;
     waits.start();
     add->trigger();
-    // The file is read (behind its wait window) and the plan made current by now.
-    const qint64 readNs = PostedEventWaits::nowNs();
+    const qint64 commandEndNs = PostedEventWaits::nowNs();
     const bool shown = QTest::qWaitFor([&] {
         if (readyNs < 0)
             return false;
@@ -1182,7 +1186,8 @@ void floorPlanAdded(WindowImport &app, GraphicsView &view, QTextStream &out)
     const double fromReadMs = (shownNs - readNs) / 1e6;
     out << "  a floor plan added (" << picture.width() << "x" << picture.height() << " PNG): shown "
         << QString::number(fromReadMs, 'f', 1) << " ms after its file was read"
-        << (fromReadMs <= 100 ? " (goal <= 100 ms)" : " (GOAL MISSED, <= 100 ms)") << ", of which decoding until "
+        << (fromReadMs <= 100 ? " (goal <= 100 ms)" : " (GOAL MISSED, <= 100 ms)") << ", the command itself "
+        << QString::number((commandEndNs - readNs) / 1e6, 'f', 1) << " ms, the picture ready after "
         << QString::number((readyNs - readNs) / 1e6, 'f', 1) << " ms; an event waited "
         << QString::number(waits.longestNs() / 1e6, 'f', 1) << " ms at most meanwhile\n";
     out.flush();
@@ -1203,8 +1208,13 @@ QList<WindowImport::Row> clusterRows(int count)
     return rows;
 }
 
-bool measureUserHand(QTextStream &out, bool clusterOnly)
+// The user's hand alone ("hand-cluster": the 5 km cluster only; "hand-plan": the new floor plan
+// only, on the 10,000 anchors spread).
+enum class HandRounds { All, ClusterOnly, PlanOnly };
+
+bool measureUserHand(QTextStream &out, HandRounds rounds)
 {
+    const bool clusterOnly = rounds == HandRounds::ClusterOnly;
     registerDocumentMetaTypes();
     NetworkManager::GetInstance();
     SimFixture sim;
@@ -1217,15 +1227,17 @@ bool measureUserHand(QTextStream &out, bool clusterOnly)
         << "x" << kWindowPlanSize.height() << ratioLabel() << ", the demo's tags moving:\n";
     const bool spread = clusterOnly || withMovingDemo(sim, demo, WindowImport::anchorRows(10000), out,
                                        [&](WindowImport &app, GraphicsView &view, Document *) {
-        zoomUnderPointer(view, view.viewport()->rect().center(), QStringLiteral("10,000 anchors spread, wheel on the middle"), out);
-        view.onFit();
-        QTest::qWait(500);
-        menuOpenedAndClosed(app, view, out);
+        if (rounds == HandRounds::All) {
+            zoomUnderPointer(view, view.viewport()->rect().center(), QStringLiteral("10,000 anchors spread, wheel on the middle"), out);
+            view.onFit();
+            QTest::qWait(500);
+            menuOpenedAndClosed(app, view, out);
+        }
         floorPlanAdded(app, view, out);
         return true;
     });
-    if (!spread)
-        return false;
+    if (!spread || rounds == HandRounds::PlanOnly)
+        return spread;
     return withMovingDemo(sim, demo, clusterRows(10000), out, [&](WindowImport &, GraphicsView &view, Document *) {
         // The pointer on the middle of the cluster, as the plan shows it fitted.
         QPointF middle;
@@ -1524,9 +1536,11 @@ int main(int argc, char *argv[])
         return 1;
     if (chosen.contains(QStringLiteral("moving-large")) && !measureMovingTags(out, true))
         return 1;
-    if ((chosen.isEmpty() || chosen.contains(QStringLiteral("hand"))) && !measureUserHand(out, false))
+    if ((chosen.isEmpty() || chosen.contains(QStringLiteral("hand"))) && !measureUserHand(out, HandRounds::All))
         return 1;
-    if (chosen.contains(QStringLiteral("hand-cluster")) && !measureUserHand(out, true))
+    if (chosen.contains(QStringLiteral("hand-cluster")) && !measureUserHand(out, HandRounds::ClusterOnly))
+        return 1;
+    if (chosen.contains(QStringLiteral("hand-plan")) && !measureUserHand(out, HandRounds::PlanOnly))
         return 1;
     if ((chosen.isEmpty() || chosen.contains(QStringLiteral("zoom"))) && !measureZoom(out))
         return 1;

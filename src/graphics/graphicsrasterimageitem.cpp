@@ -33,14 +33,21 @@ void GraphicsRasterImageItem::onImageReceived(const QString &uid, ImageManager::
         return;
 
     const QSize shown = size.width() >= 1 && size.height() >= 1 ? size : image.size();
+    // The scene's rectangle reads every marker: it is fitted again only when the picture's
+    // extent changed, not when a decoded picture replaces its stand-in.
+    const bool resized = width() != shown.width() || height() != shown.height();
     setWidth(shown.width());
     setHeight(shown.height());
 
     if (image == ImageManager::getInstance()->getDefaultImage()) {
-        m_image = QImage(shown, QImage::Format_ARGB32_Premultiplied);
+        // Nothing to show yet: one transparent pixel stands for the picture's whole extent.
+        // Filling a picture's worth of pixels would hold the window as long as a decode.
+        m_image = QImage(1, 1, QImage::Format_ARGB32_Premultiplied);
         m_image.fill(Qt::transparent);
+        m_standIn = true;
     } else {
         m_image = image;
+        m_standIn = false;
         Log::log(LogMessage,
                  QStringLiteral("Image Manager memory usage (MB): %1")
                      .arg(ImageManager::getInstance()->memoryUsed() / 1000000),
@@ -48,7 +55,8 @@ void GraphicsRasterImageItem::onImageReceived(const QString &uid, ImageManager::
     }
 
     if (auto *canvas = qobject_cast<GraphicsScene *>(scene())) {
-        canvas->setSceneRect(canvas->calcSceneRect());
+        if (resized)
+            canvas->setSceneRect(canvas->calcSceneRect());
         // Outside the image edit mode the picture is the scene's background.
         canvas->update();
     } else {
@@ -62,7 +70,8 @@ void GraphicsRasterImageItem::paintPicture(QPainter *painter, const QRectF &rect
         // Smoothing a picture that follows the mouse makes dragging it sluggish.
         painter->setRenderHint(QPainter::Antialiasing, canvas->mouseGrabberItem() != this);
     }
-    painter->drawImage(rect, m_image, QRectF(0, 0, m_image.width(), m_image.height()));
+    if (!m_standIn)
+        painter->drawImage(rect, m_image, QRectF(0, 0, m_image.width(), m_image.height()));
     if (isVisible())
         GraphicsImageItem::paintPicture(painter, rect);
 }

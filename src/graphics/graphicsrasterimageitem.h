@@ -25,7 +25,11 @@ public:
     int type() const override { return Type; }
 
     const QImage &getImage() const override { return m_image; }
-    void setImage(QImage image) { m_image = image; }
+    void setImage(QImage image)
+    {
+        m_image = image;
+        m_standIn = false;
+    }
     // Fetches the picture of the plan again.
     void updateImage();
 
@@ -36,11 +40,14 @@ signals:
 
 public slots:
     // Takes a full picture of its own plan that differs from the one held; the store's
-    // default picture stands for "nothing yet" and is shown transparent.
+    // default picture stands for "nothing yet": the item takes the reported size and shows
+    // nothing (its picture one transparent pixel).
     void onImageReceived(const QString &uid, ImageManager::ImageType type, QImage image, QSize size);
     // New bytes arrived for the plan: asks again.
     void onDataReceived(const QString &uid);
 
 private:
     QImage m_image;
+    // m_image stands in, transparent, for a picture not decoded yet.
+    bool m_standIn = false;
 };

@@ -43,6 +43,7 @@
 #include <QGraphicsView>
 #include <QScopedValueRollback>
 #include <QSet>
+#include <QSignalBlocker>
 #include <QVector>
 
 #include <algorithm>
@@ -236,6 +237,10 @@ void GraphicsScene::setDocument(Document *document)
 void GraphicsScene::setFloorPlan(FloorPlan *plan)
 {
     FloorPlan *previous = m_floorPlan;
+    // Another plan of the same area shows the same anchors: their markers are kept and moved
+    // to where the new plan puts them, rather than thousands deleted and made anew.
+    const bool keepMarkers = plan && previous && plan != previous && plan->parent() == previous->parent()
+                             && m_mode != eWinlocMode && m_pendingMarkers.isEmpty();
     if (plan != previous) {
         delete m_imageItem;
         m_imageItem = nullptr;
@@ -252,7 +257,8 @@ void GraphicsScene::setFloorPlan(FloorPlan *plan)
         if (m_imageItem) {
             m_imageItem->updateImage();
         } else {
-            initImageItem();
+            // The refresh below fits the scene's rectangle: it reads every anchor.
+            initImageItem(false);
             m_imageEditMode = false;
             if (m_imageItem) {
                 m_imageItem->hide();
@@ -260,6 +266,7 @@ void GraphicsScene::setFloorPlan(FloorPlan *plan)
             }
             update();
         }
+        const QScopedValueRollback<bool> keep(m_keepAnchorMarkers, keepMarkers);
         refresh(plan != previous);
         return;
     }
@@ -497,6 +504,8 @@ void GraphicsScene::refresh(bool strong)
 
 void GraphicsScene::refreshAnchors(bool strong)
 {
+    if (strong && m_keepAnchorMarkers && relocateAnchorMarkers())
+        return;
     if (strong)
         dropPendingMarkers();
     else
@@ -524,6 +533,43 @@ void GraphicsScene::refreshAnchors(bool strong)
             insertAnchorItem(anchor);
     }
     NeighborsHandler::GetInstance()->updateScene(this);
+}
+
+bool GraphicsScene::relocateAnchorMarkers()
+{
+    if (!hasArea())
+        return false;
+    // Kept only when the markers are exactly those a rebuild would make: one per anchor that
+    // belongs on the plan, and none besides.
+    const QList<Anchor *> anchors = m_document->getNodesModel()->getAnchors(areaUIDs);
+    QVector<QPair<GraphicsAnchorItem *, const Anchor *>> kept;
+    kept.reserve(m_anchorItems.size());
+    for (const Anchor *anchor : anchors) {
+        if (!belongsOnPlan(anchor))
+            continue;
+        GraphicsAnchorItem *marker = m_anchorItems.value(anchor->getUID());
+        if (!marker || marker->getAnchorData() != anchor)
+            return false;
+        kept.append({marker, anchor});
+    }
+    if (kept.size() != m_anchorItems.size())
+        return false;
+
+    m_newObject = nullptr;
+    const QScopedValueRollback<bool> refreshing(m_refreshingMarkers, true);
+    {
+        const GraphicsSceneDetail::IndexSetAside aside(this);
+        for (const auto &one : qAsConst(kept)) {
+            GraphicsAnchorItem *marker = one.first;
+            // A new plan starts with nothing selected, as when its markers are made anew; the
+            // model already holds the positions, which the markers must not report back.
+            const QSignalBlocker quiet(marker);
+            marker->setSelected(false);
+            marker->setPos(mapFromModel(one.second->getPosition()));
+        }
+    }
+    NeighborsHandler::GetInstance()->updateScene(this);
+    return true;
 }
 
 void GraphicsScene::refreshZones(bool strong)

@@ -89,8 +89,9 @@ public:
     // creates, deletes and refreshes no item: the view follows with setFloorPlan.
     void setDocument(Document *document);
     Document *getDocument() const { return m_document; }
-    // Another plan drops the picture and the trackables and refreshes strongly; the same plan
-    // again refreshes weakly; null (or no document) empties the scene and disables the anchor
+    // Another plan drops the picture and the trackables and refreshes strongly (another plan
+    // of the same area keeps the anchor markers, moved, none selected); the same plan again
+    // refreshes weakly; null (or no document) empties the scene and disables the anchor
     // and connector commands.
     void setFloorPlan(FloorPlan *plan);
     FloorPlan *getFloorPlan() const { return m_floorPlan; }
@@ -224,8 +225,9 @@ public:
     // The extent of the picture, the shown anchors, zones and coverage (or, in the WIN
     // mode, the WIN items) in scene coordinates; (-500, -500, 1000, 1000) when nothing counts.
     QRectF calcItemsBoundRect() const;
-    // Creates the plan's picture item once, hidden and fixed; null without a plan.
-    GraphicsRasterImageItem *initImageItem();
+    // Creates the plan's picture item once, hidden and fixed; null without a plan. The scene's
+    // rectangle is fitted to it unless the caller fits it next anyway.
+    GraphicsRasterImageItem *initImageItem(bool fitSceneRect = true);
     // Places the picture by the plan's image offsets and rotation and fetches it again.
     void updateImageItem();
     // The whole scene rectangle at the view's zoom on a transparent image whose device pixel
@@ -571,6 +573,9 @@ protected:
     // The model's Refresh of the anchors: every marker made anew, a slice at a time on a large
     // plan, then the connectors and parent links.
     void reloadAnchorMarkers();
+    // Moves every anchor marker to where the plan now shown puts its anchor, when the markers
+    // are exactly those a rebuild would make; false (nothing changed) otherwise.
+    bool relocateAnchorMarkers();
     // Makes pending markers for about a frame (all of them when !bounded); after the last,
     // what the reload makes once the markers are there.
     void makePendingMarkers(bool bounded);
@@ -710,6 +715,9 @@ protected:
     int m_changeCounter = 0;
     // A refresh of all markers is under way (isRefreshingMarkers).
     bool m_refreshingMarkers = false;
+    // While the view switches to another plan of the same area: the strong refresh keeps the
+    // anchor markers (relocateAnchorMarkers).
+    bool m_keepAnchorMarkers = false;
     // The anchors' uids, in the model's order, whose markers a reload in slices has still to
     // make from m_pendingMarkerAt on, for the document m_pendingDocument.
     QStringList m_pendingMarkers;

@@ -547,7 +547,7 @@ QRectF GraphicsScene::calcItemsBoundRect() const
     return QRectF(left / mmPerUnit, top / mmPerUnit, (right - left) / mmPerUnit, (bottom - top) / mmPerUnit);
 }
 
-GraphicsRasterImageItem *GraphicsScene::initImageItem()
+GraphicsRasterImageItem *GraphicsScene::initImageItem(bool fitSceneRect)
 {
     if (m_imageItem || !m_floorPlan)
         return m_imageItem;
@@ -560,7 +560,8 @@ GraphicsRasterImageItem *GraphicsScene::initImageItem()
     m_imageItem->hide();
     m_imageItem->setFlag(QGraphicsItem::ItemIsMovable, false);
     update();
-    setSceneRect(calcSceneRect());
+    if (fitSceneRect)
+        setSceneRect(calcSceneRect());
     return m_imageItem;
 }
 

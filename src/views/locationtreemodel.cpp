@@ -423,7 +423,9 @@ QModelIndex LocationTreeModel::addFloorPlan(const QModelIndex &index, FloorPlan 
         return QModelIndex();
     auto *area = static_cast<SubLocation *>(areaNode->item);
     PlaceModel *places = m_document->getPlaceModel();
-    FloorPlan *added = plan ? places->insertFloorPlan(area, plan, false) : places->insertFloorPlan(area, false);
+    // The area shows its new plan: a view of the area switches to it once, not after a
+    // refresh of the plan it leaves.
+    FloorPlan *added = plan ? places->insertFloorPlan(area, plan, true) : places->insertFloorPlan(area, true);
     if (!added)
         return QModelIndex();
     const int row = areaNode->children.size();

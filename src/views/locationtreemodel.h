@@ -64,7 +64,7 @@ public:
     // Each returns the new row's index, invalid when nothing was created.
     QModelIndex addLocation(const QModelIndex &index);
     QModelIndex addSubLocation(const QModelIndex &index);
-    // A null plan creates a new one.
+    // A null plan creates a new one; either becomes the area's shown plan.
     QModelIndex addFloorPlan(const QModelIndex &index, FloorPlan *plan);
     // Takes the row and its subtree out of the tree; the items stay in the document.
     void deleteItem(const QModelIndex &index);

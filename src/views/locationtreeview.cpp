@@ -2,6 +2,7 @@
 
 #include "app/actionmanager.h"
 #include "common/promptservice.h"
+#include "common/utils.h"
 #include "document/anchor.h"
 #include "document/areacontents.h"
 #include "document/coveragelayer.h"
@@ -235,13 +236,19 @@ void LocationTreeView::onAddFloorPlan()
     plan->setDisplayName(fileName);
     plan->setFilename(fileName);
     plan->setUrl(path);
+    // The image store has the bytes before the plan is shown: the picture is decoded on its
+    // workers from the moment the view asks for it, while the view switches.
+    plan->setUID(createNewUID());
+    emit dataReceived(plan->getUID(), plan->getImageData(), QString(), QSize(plan->getWidth(), plan->getHeight()));
     const QModelIndex added = m_model->addFloorPlan(currentIndex(), plan);
     if (!added.isValid()) {
         delete plan;
         return;
     }
+    // Shown at once, not after the pause that lets arrow keys pass over rows.
     makeCurrentAndExpand(added);
-    emit dataReceived(plan->getUID(), plan->getImageData(), QString(), QSize(plan->getWidth(), plan->getHeight()));
+    m_timer.stop();
+    onChangeCurrentTimer();
 }
 
 void LocationTreeView::onDelete()

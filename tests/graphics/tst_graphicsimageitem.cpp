@@ -202,19 +202,28 @@ void TestGraphicsImageItem::defaultImageBecomesTransparentOfTheReportedSize()
     CapturedLog log;
     item.onImageReceived(kUid, ImageManager::FullImage, ImageManager::getInstance()->getDefaultImage(), QSize(300, 200));
 
+    // The stand-in reaches over the reported size and draws nothing there; it is no picture's
+    // worth of pixels (filling one held the window as long as a decode).
     const QImage &shown = item.getImage();
-    QCOMPARE(shown.size(), QSize(300, 200));
-    QCOMPARE(shown.format(), QImage::Format_ARGB32_Premultiplied);
+    QVERIFY(!shown.isNull());
+    QVERIFY(shown.width() * shown.height() <= 1);
     QCOMPARE(qAlpha(shown.pixel(0, 0)), 0);
-    QCOMPARE(qAlpha(shown.pixel(299, 199)), 0);
     QCOMPARE(QSizeF(item.width(), item.height()), QSizeF(300, 200));
+    QImage canvas(320, 220, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::white);
+    {
+        QPainter painter(&canvas);
+        item.paintPicture(&painter, QRectF(10, 10, 300, 200));
+    }
+    QCOMPARE(canvas.pixelColor(160, 110), QColor(Qt::white));
     QVERIFY(log.messages.isEmpty());
 
     // Without a usable reported size the stand-in takes the default picture's own size.
     GraphicsRasterImageItem unsized(kUid);
     unsized.onImageReceived(kUid, ImageManager::FullImage, ImageManager::getInstance()->getDefaultImage(),
                             QSize(-1, -1));
-    QCOMPARE(unsized.getImage().size(), ImageManager::getInstance()->getDefaultImage().size());
+    QCOMPARE(QSizeF(unsized.width(), unsized.height()),
+             QSizeF(ImageManager::getInstance()->getDefaultImage().size()));
 }
 
 void TestGraphicsImageItem::frameStaysSevenDevicePixelsOutside_data()
@@ -379,9 +388,10 @@ void TestGraphicsImageItem::decodedPictureArrivesFromTheStore()
     scene.setFloorPlan(plan);
     GraphicsRasterImageItem *picture = scene.initImageItem();
 
-    // First a provisional answer (a transparent stand-in of the size the store reads from
-    // the file's header), then the decoded picture.
-    QCOMPARE(picture->getImage().size(), QSize(320, 200));
+    // First a provisional answer (a transparent stand-in reaching over the size the store
+    // reads from the file's header), then the decoded picture.
+    QCOMPARE(QSizeF(picture->width(), picture->height()), QSizeF(320, 200));
+    QTRY_COMPARE(picture->getImage().size(), QSize(320, 200));
     QTRY_COMPARE(picture->getImage().pixelColor(5, 5), QColor(10, 200, 30));
     QCOMPARE(QSizeF(picture->width(), picture->height()), QSizeF(320, 200));
     // The scene's rectangle now holds the picture.

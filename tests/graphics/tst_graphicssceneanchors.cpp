@@ -4,7 +4,10 @@
 #include "document/datanode.h"
 #include "document/document.h"
 #include "document/documentsmanager.h"
+#include "document/floorplan.h"
 #include "document/nodesmodel.h"
+#include "document/placemodel.h"
+#include "document/sublocation.h"
 #include "document/tdoamodel.h"
 #include "document/tdoaschedule.h"
 #include "document/tdoascheduleitem.h"
@@ -317,6 +320,8 @@ private slots:
     void markersFollowTheModel();
     void clearingTheModelLeavesNoAnchorItem();
     void reloadRebuildsTheMarkers();
+    void anotherPlanShowsWhatARebuildShows_data();
+    void anotherPlanShowsWhatARebuildShows();
     void reloadInSlicesEndsAsAReloadAtOnce_data();
     void reloadInSlicesEndsAsAReloadAtOnce();
     void inputOnThePlanMeetsTheWholePlan_data();
@@ -438,6 +443,69 @@ void TestGraphicsSceneAnchors::reloadRebuildsTheMarkers()
     emit fixture.nodes()->NotifyAnchorEvent(Refresh, nullptr);
     QCOMPARE(fixture.shown(), (QStringList{"A1", "A2", "B1"}));
     QVERIFY(fixture.scene.selectedItems().isEmpty());
+}
+
+void TestGraphicsSceneAnchors::anotherPlanShowsWhatARebuildShows_data()
+{
+    QTest::addColumn<QString>("area"); // the area of the plan switched to
+    QTest::addColumn<bool>("untold");  // A2 deleted without a notice before the switch
+    QTest::addColumn<bool>("kept");    // the markers are the same objects afterwards
+
+    QTest::newRow("a new plan of the same area") << "Hall" << false << true;
+    QTest::newRow("the same area, an anchor deleted untold") << "Hall" << true << false;
+    QTest::newRow("a plan of another area") << "Annex" << false << false;
+}
+
+// A switch to another plan (as "New Floorplan" makes one) leaves the markers a fresh scene of
+// that plan shows, each where that plan's scale puts it, none selected; markers of the same
+// area are kept, not made anew, when they are exactly those.
+void TestGraphicsSceneAnchors::anotherPlanShowsWhatARebuildShows()
+{
+    QFETCH(QString, area);
+    QFETCH(bool, untold);
+    QFETCH(bool, kept);
+
+    Fixture fixture;
+    fixture.item("A1")->setSelected(true);
+    const QList<GraphicsAnchorItem *> before = fixture.scene.graphicsAnchorGetAll();
+    auto *next = new FloorPlan(nullptr);
+    next->setUID(QStringLiteral("plan-next"));
+    next->setImageScale(7.5);
+    SubLocation *target = DocumentBuilder::area(fixture.document.get(), area);
+    fixture.document->getPlaceModel()->insertFloorPlan(target, next, true);
+    if (untold)
+        fixture.anchor("A2")->setDeleteFlag(true);
+
+    fixture.scene.setFloorPlan(next);
+
+    GraphicsScene fresh;
+    fresh.setDocument(fixture.document.get());
+    fresh.setFloorPlan(next);
+    QHash<QString, QPointF> expected;
+    for (const GraphicsAnchorItem *marker : fresh.graphicsAnchorGetAll())
+        expected.insert(marker->getName(), marker->pos());
+    QHash<QString, QPointF> shown;
+    for (const GraphicsAnchorItem *marker : fixture.scene.graphicsAnchorGetAll()) {
+        shown.insert(marker->getName(), marker->pos());
+        QVERIFY2(!marker->isSelected(), qPrintable(marker->getName()));
+        QVERIFY2(marker->scene() == &fixture.scene, qPrintable(marker->getName()));
+    }
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(shown, expected);
+    QCOMPARE(fixture.count(AnchorItemType), expected.size());
+    QVERIFY(fixture.scene.selectedItems().isEmpty());
+    if (kept) {
+        // Where the new scale moved them.
+        QVERIFY(fixture.item("A1")->pos() != QPointF());
+        QCOMPARE(before.contains(fixture.item("A1")), true);
+        QCOMPARE(before.contains(fixture.item("A2")), true);
+    }
+    // And back: the first plan's markers where a fresh scene of it puts them.
+    fixture.scene.setFloorPlan(DocumentBuilder::plan(fixture.document.get(), "Hall"));
+    fresh.setFloorPlan(DocumentBuilder::plan(fixture.document.get(), "Hall"));
+    QCOMPARE(fixture.shown().size(), fresh.graphicsAnchorGetAll().size());
+    for (const GraphicsAnchorItem *marker : fresh.graphicsAnchorGetAll())
+        QCOMPARE(fixture.scene.graphicsAnchorGet(marker->getUID())->pos(), marker->pos());
 }
 
 void TestGraphicsSceneAnchors::reloadInSlicesEndsAsAReloadAtOnce_data()

@@ -19,8 +19,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -333,6 +336,91 @@ private slots:
         QCOMPARE(handedOver.at(0).at(1).toByteArray(), added->getImageData());
         QCOMPARE(handedOver.at(0).at(3).toSize(), QSize(300, 200));
         // The store decodes a preview on its workers: none may outlive the program.
+        ImageManager::destroy();
+    }
+
+    // The command shows its plan at once (no pause for arrow keys), with the file's bytes
+    // stored as read; a second plan added while the first picture is still being decoded,
+    // and a file cut short after its header, lose nothing: each plan keeps its own bytes and
+    // the store answers each with its own picture, or with its stand-in.
+    void addedPlansShowAtOnceAndKeepTheirBytes()
+    {
+        ShownTree tree;
+        const QString folder = TestEnvironment::makeTempDir("tree-plans");
+        const auto pngBytes = [](const QSize &size, QColor colour) {
+            QImage picture(size, QImage::Format_RGB32);
+            picture.fill(colour);
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            picture.save(&buffer, "PNG");
+            return bytes;
+        };
+        const auto write = [&folder](const QString &name, const QByteArray &bytes) {
+            QFile file(QDir(folder).filePath(name));
+            return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() ? file.fileName() : QString();
+        };
+        const QByteArray first = pngBytes(QSize(1200, 800), Qt::yellow);
+        const QByteArray second = pngBytes(QSize(640, 480), Qt::darkGreen);
+        // The header whole, the pixels cut short.
+        const QByteArray cut = pngBytes(QSize(500, 400), Qt::red).left(60);
+        const QStringList paths = {write("first.png", first), write("second.png", second), write("cut.png", cut)};
+        QVERIFY(!paths.contains(QString()));
+
+        ImageManager *store = ImageManager::getInstance();
+        QHash<QString, QSize> decoded;
+        QHash<QString, int> standIns;
+        connect(store, &ImageManager::imageReady, this,
+                [&](const QString &uid, ImageManager::ImageType type, QImage image, QSize) {
+                    if (type != ImageManager::FullImage)
+                        return;
+                    if (image == store->getDefaultImage())
+                        ++standIns[uid];
+                    else
+                        decoded.insert(uid, image.size());
+                });
+
+        tree.view.setCurrentItem(tree.area("Hall"));
+        QTRY_COMPARE(tree.document->getPlaceModel()->getCurrentPlace(), static_cast<IProperties *>(tree.area("Hall")));
+        ScriptedPrompts prompts;
+        QList<FloorPlan *> added;
+        for (const QString &path : paths) {
+            prompts.answerOpenFile(path);
+            const int before = tree.selected().size();
+            m_addFloorPlan->trigger();
+            // Current within the command: the view switches while the picture is decoded.
+            QCOMPARE(tree.selected().size(), before + 1);
+            auto *plan = dynamic_cast<FloorPlan *>(tree.selected().constLast());
+            QVERIFY(plan);
+            QCOMPARE(tree.area("Hall")->getCurFloorPlan(), plan);
+            QCOMPARE(tree.view.getCurrentItem(), static_cast<IProperties *>(plan));
+            added.append(plan);
+            // Back on the area for the next one, as a user who adds plans in a row.
+            tree.view.setCurrentItem(tree.area("Hall"));
+        }
+        QCOMPARE(tree.area("Hall")->getFloorPlans().size(), 4);
+
+        const QList<QByteArray> bytes = {first, second, cut};
+        // The size is read from the header alone, a cut file's as far as it goes.
+        QByteArray cutCopy = cut;
+        QBuffer cutBuffer(&cutCopy);
+        cutBuffer.open(QIODevice::ReadOnly);
+        const QList<QSize> sizes = {QSize(1200, 800), QSize(640, 480), QImageReader(&cutBuffer).size()};
+        for (int i = 0; i < added.size(); ++i) {
+            FloorPlan *plan = added.at(i);
+            QCOMPARE(plan->getImageData(), bytes.at(i));
+            QCOMPARE(plan->getInt("size"), bytes.at(i).size());
+            QCOMPARE(QSize(plan->getWidth(), plan->getHeight()), sizes.at(i));
+            QCOMPARE(store->getOriginalData(plan->getUID()), bytes.at(i));
+            store->onImageRequested(plan->getUID(), ImageManager::FullImage);
+        }
+        store->waitForLoaders();
+        QTRY_COMPARE(decoded.value(added.at(0)->getUID()), QSize(1200, 800));
+        QTRY_COMPARE(decoded.value(added.at(1)->getUID()), QSize(640, 480));
+        // The file cut short decodes to nothing: its plan keeps its bytes and shows the stand-in.
+        QTRY_VERIFY(standIns.value(added.at(2)->getUID()) > 0);
+        QVERIFY(!decoded.contains(added.at(2)->getUID()));
+        QVERIFY(prompts.pendingAnswers() == 0);
         ImageManager::destroy();
     }
 
