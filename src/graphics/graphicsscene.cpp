@@ -557,16 +557,14 @@ bool GraphicsScene::relocateAnchorMarkers()
 
     m_newObject = nullptr;
     const QScopedValueRollback<bool> refreshing(m_refreshingMarkers, true);
-    {
-        const GraphicsSceneDetail::IndexSetAside aside(this);
-        for (const auto &one : qAsConst(kept)) {
-            GraphicsAnchorItem *marker = one.first;
-            // A new plan starts with nothing selected, as when its markers are made anew; the
-            // model already holds the positions, which the markers must not report back.
-            const QSignalBlocker quiet(marker);
-            marker->setSelected(false);
-            marker->setPos(mapFromModel(one.second->getPosition()));
-        }
+    GraphicsSceneDetail::repaintShown(this);
+    for (const auto &one : qAsConst(kept)) {
+        GraphicsAnchorItem *marker = one.first;
+        // A new plan starts with nothing selected, as when its markers are made anew; the
+        // model already holds the positions, which the markers must not report back.
+        const QSignalBlocker quiet(marker);
+        marker->setSelected(false);
+        marker->setPos(mapFromModel(one.second->getPosition()));
     }
     NeighborsHandler::GetInstance()->updateScene(this);
     return true;
