@@ -33,6 +33,8 @@
 #include "graphics/graphicsview.h"
 #include "graphics/graphicszoneitem.h"
 #include "itdiagram/itdiagrammanager.h"
+
+#include <private/qgraphicsitem_p.h>
 #include "sync/neighborshandler.h"
 #include "views/nodemanager.h"
 #include "winloc/clusteritem.h"
@@ -862,7 +864,17 @@ QList<QGraphicsItem *> GraphicsScene::getItemsOfType(ItemType type) const
 QList<QGraphicsItem *> GraphicsScene::unorderedItems() const
 {
     // Qt leaves the list unsorted for this order value.
-    return items(Qt::SortOrder(-1));
+    return QGraphicsScene::items(Qt::SortOrder(-1));
+}
+
+QList<QGraphicsItem *> GraphicsScene::items(Qt::SortOrder order) const
+{
+    QList<QGraphicsItem *> all = unorderedItems();
+    if (order == Qt::DescendingOrder)
+        std::sort(all.begin(), all.end(), qt_closestItemFirst);
+    else if (order == Qt::AscendingOrder)
+        std::sort(all.begin(), all.end(), qt_closestItemLast);
+    return all;
 }
 
 bool GraphicsScene::hasItemOfType(ItemType type) const

@@ -100,6 +100,12 @@ public:
     eAppMode getMode() const { return m_mode; }
     // The view's zoom factor, 1.0 at start.
     double scale() const { return m_viewScale; }
+    // Every item of the scene in stacking order, the topmost first (descending) or last. The
+    // scene keeps no spatial index, and Qt's plain list of the items keeps no order of its
+    // own: the items are sorted here as an index sorts them. The look-ups by place, rectangle
+    // or shape are Qt's, which sort what they find.
+    using QGraphicsScene::items;
+    QList<QGraphicsItem *> items(Qt::SortOrder order = Qt::DescendingOrder) const;
     // Stores the zoom, scales the node markers to it (markerScale), emits RegroupNodes() and
     // then viewScaleChanged(scale).
     void setScale(double scale);

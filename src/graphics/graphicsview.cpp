@@ -745,7 +745,7 @@ QString GraphicsView::nodeNeighbourText(const GraphicsNodeItem *item) const
         return QStringLiteral("<tr><td>") + name.toHtmlEscaped() + QStringLiteral(" (")
                + mac.right(5).toUpper().toHtmlEscaped() + QStringLiteral(")</td></tr>");
     };
-    for (QGraphicsItem *other : scene()->items(Qt::DescendingOrder)) {
+    for (QGraphicsItem *other : m_scene->items(Qt::DescendingOrder)) {
         if (other == item || (other->type() != AnchorItemType && other->type() != TrackItemType))
             continue;
         const auto *node = dynamic_cast<const GraphicsNodeItem *>(other);

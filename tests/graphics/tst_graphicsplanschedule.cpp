@@ -174,14 +174,17 @@ private slots:
         image = shoot(QStringLiteral("plan-schedule-compare.png"));
         QVERIFY(countNear(image, at(QPointF(180, 70)), is(red)) > 0);
         QVERIFY(countNear(image, at(QPointF(420, 170)), is(red)) > 0);
-        // The matched connector is dashed in blue: blue dashes with gaps between them.
+        // The matched connector is dashed in blue: blue dashes with gaps between them. Each
+        // column of pixels across the line is read on its own: a gap is a couple of pixels wide,
+        // and its smoothed edges are no sure colour.
         int dashes = 0;
         int gaps = 0;
         for (int x = 150; x <= 370; ++x) {
-            if (countNear(image, at(QPointF(x, 200)), is(blue), 1) > 0)
-                ++dashes;
-            else
-                ++gaps;
+            const QPoint across = at(QPointF(x, 200));
+            bool dash = false;
+            for (int dy = -1; dy <= 1; ++dy)
+                dash = dash || isNear(image.pixelColor(across + QPoint(0, dy)), blue);
+            ++(dash ? dashes : gaps);
         }
         QVERIFY2(dashes > 60 && gaps > 20, qPrintable(QStringLiteral("%1 / %2").arg(dashes).arg(gaps)));
         scheduleView->setMode(TDOAScheduleView::Planned);

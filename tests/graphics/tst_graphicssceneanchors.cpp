@@ -183,7 +183,7 @@ private slots:
 
 // What a scene shows of the anchors, in stacking order (lowest first): each marker, schedule
 // connector and parent link with its place, stacking value, selection and texts or ends.
-QStringList anchorLayer(const QGraphicsScene &scene)
+QStringList anchorLayer(const GraphicsScene &scene)
 {
     const auto uidOf = [](const GraphicsAnchorItem *marker) { return marker ? marker->getUID() : QStringLiteral("-"); };
     QStringList lines;
@@ -211,7 +211,7 @@ QStringList anchorLayer(const QGraphicsScene &scene)
 
 // What the markers show of the selection beside anchorLayer: each marker's radius, its label's
 // place and extent, in stacking order.
-QStringList markerLooks(const QGraphicsScene &scene)
+QStringList markerLooks(const GraphicsScene &scene)
 {
     QStringList lines = anchorLayer(scene);
     for (const QGraphicsItem *item : scene.items(Qt::AscendingOrder)) {
