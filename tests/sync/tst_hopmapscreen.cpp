@@ -204,7 +204,16 @@ private slots:
                     continue;
                 }
                 ++seen;
-                if (isLinkGreen(image.pixelColor(view->viewport()->mapTo(&window, inView)))) {
+                // A point of the curve falls between pixels: a solid link is drawn there when a
+                // pixel beside it is the link's colour (the one under it may be a smoothed edge,
+                // whose colour is the background's as much as the link's).
+                const QPoint pixel = view->viewport()->mapTo(&window, inView);
+                bool green = isLinkGreen(image.pixelColor(pixel));
+                for (int dx = -1; !green && link->getStyle() == Qt::SolidLine && dx <= 1; ++dx) {
+                    for (int dy = -1; !green && dy <= 1; ++dy)
+                        green = image.rect().contains(pixel + QPoint(dx, dy)) && isLinkGreen(image.pixelColor(pixel + QPoint(dx, dy)));
+                }
+                if (green) {
                     ++drawn;
                     inGap = false;
                     continue;
