@@ -33,9 +33,6 @@ void GraphicsRasterImageItem::onImageReceived(const QString &uid, ImageManager::
         return;
 
     const QSize shown = size.width() >= 1 && size.height() >= 1 ? size : image.size();
-    // The scene's rectangle reads every marker: it is fitted again only when the picture's
-    // extent changed, not when a decoded picture replaces its stand-in.
-    const bool resized = width() != shown.width() || height() != shown.height();
     setWidth(shown.width());
     setHeight(shown.height());
 
@@ -55,8 +52,7 @@ void GraphicsRasterImageItem::onImageReceived(const QString &uid, ImageManager::
     }
 
     if (auto *canvas = qobject_cast<GraphicsScene *>(scene())) {
-        if (resized)
-            canvas->setSceneRect(canvas->calcSceneRect());
+        canvas->setSceneRect(canvas->calcSceneRect());
         // Outside the image edit mode the picture is the scene's background.
         canvas->update();
     } else {

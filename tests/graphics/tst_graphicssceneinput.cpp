@@ -638,19 +638,22 @@ void TestGraphicsSceneInput::editModeScreenshot()
     view.centerOn(picture);
     QApplication::processEvents();
 
-    const QImage shot = view.viewport()->grab().toImage();
-    const QString folder = qEnvironmentVariable("MORVANDE_SHOT_DIR");
-    if (!folder.isEmpty())
-        QVERIFY(shot.save(folder + "/image-edit-mode.png"));
     // The picture, movable, with its frame outside it; the scale line across the middle.
     const QRect onScreen = view.mapFromScene(picture->sceneBoundingRect()).boundingRect();
     // (The metre grid is drawn over the picture: the picture's colour shows between its lines.)
-    int pictureColoured = 0;
-    for (int dx = -3; dx <= 3; ++dx) {
-        for (int dy = -3; dy <= 3; ++dy)
-            pictureColoured += QColor(shot.pixel(onScreen.center() + QPoint(30 + dx, -40 + dy))) == QColor(40, 160, 90);
-    }
-    QVERIFY(pictureColoured > 0);
+    const auto pictureColoured = [&onScreen](const QImage &shot) {
+        int coloured = 0;
+        for (int dx = -3; dx <= 3; ++dx) {
+            for (int dy = -3; dy <= 3; ++dy)
+                coloured += QColor(shot.pixel(onScreen.center() + QPoint(30 + dx, -40 + dy))) == QColor(40, 160, 90);
+        }
+        return coloured;
+    };
+    QImage shot;
+    QTRY_VERIFY((shot = view.viewport()->grab().toImage(), pictureColoured(shot) > 0));
+    const QString folder = qEnvironmentVariable("MORVANDE_SHOT_DIR");
+    if (!folder.isEmpty())
+        QVERIFY(shot.save(folder + "/image-edit-mode.png"));
     QVERIFY(picture->isVisible() && (picture->flags() & QGraphicsItem::ItemIsMovable));
     auto *line = static_cast<GraphicsSizeItem *>(scene->getFirstItemOfType(SizeItemType));
     QVERIFY(line && line->isVisible());
