@@ -33,10 +33,14 @@ void GraphicsRasterImageItem::onImageReceived(const QString &uid, ImageManager::
         return;
 
     const QSize shown = size.width() >= 1 && size.height() >= 1 ? size : image.size();
+    const bool standIn = image == ImageManager::getInstance()->getDefaultImage();
+    // Asked again while the picture is decoded: the stand-in already shows this extent.
+    if (standIn && m_standIn && width() == shown.width() && height() == shown.height())
+        return;
     setWidth(shown.width());
     setHeight(shown.height());
 
-    if (image == ImageManager::getInstance()->getDefaultImage()) {
+    if (standIn) {
         // Nothing to show yet: one transparent pixel stands for the picture's whole extent.
         // Filling a picture's worth of pixels would hold the window as long as a decode.
         m_image = QImage(1, 1, QImage::Format_ARGB32_Premultiplied);

@@ -81,6 +81,7 @@ void ImageManager::cancelLoaders()
     for (FloorplanImageLoaderThread *loader : loaders)
         loader->cancel();
     m_pool.clear();
+    m_decoding.clear();
 }
 
 void ImageManager::initDefaultImage()
@@ -262,8 +263,14 @@ void ImageManager::makeRoomFor(const QByteArray &data)
 
 void ImageManager::startLoader(const Record &record, ImageType type)
 {
+    const QPair<quint64, int> decode(record.value(KeySerial).toULongLong(), type);
+    if (m_decoding.contains(decode))
+        return;
+    m_decoding.insert(decode);
     auto *loader = new FloorplanImageLoaderThread(record.value(KeyUid).toString(), type, this);
-    loader->setRecordSerial(record.value(KeySerial).toULongLong());
+    loader->setRecordSerial(decode.first);
+    // A cancelled decode ends without a result.
+    connect(loader, &QObject::destroyed, this, [this, decode] { m_decoding.remove(decode); });
     connect(loader, &FloorplanImageLoaderThread::floorplanImageLoaded, this,
             [this, loader](const QString &, ImageManager::ImageType, QImage image) {
                 onLoaderResult(loader, image);
@@ -329,6 +336,7 @@ void ImageManager::onLoaderResult(FloorplanImageLoaderThread *loader, const QIma
 {
     // The record may have been renamed meanwhile, dropped, or given new bytes.
     const quint64 serial = loader->getRecordSerial();
+    m_decoding.remove(qMakePair(serial, int(loader->getType())));
     for (const Record &record : qAsConst(m_records)) {
         if (record.value(KeySerial).toULongLong() == serial) {
             onImageLoaded(record.value(KeyUid).toString(), loader->getType(), image);
@@ -344,6 +352,7 @@ void ImageManager::onImageLoaded(const QString &uid, ImageManager::ImageType typ
         return;
     const QSize originalSize = getOriginalSize(uid);
     if (image.isNull()) {
+        reportUnreadable(*record);
         emit imageReady(uid, type, m_defaultImage, originalSize);
         return;
     }
@@ -354,6 +363,29 @@ void ImageManager::onImageLoaded(const QString &uid, ImageManager::ImageType typ
         record->insert(KeyImage, image);
         emit imageReady(uid, FullImage, image, originalSize);
     }
+}
+
+void ImageManager::reportUnreadable(const Record &record)
+{
+    const quint64 serial = record.value(KeySerial).toULongLong();
+    if (m_reportedUnreadable.contains(serial))
+        return;
+    m_reportedUnreadable.insert(serial);
+    // The plan's name, as the user knows it, when the plan is in the project shown.
+    const QString uid = record.value(KeyUid).toString();
+    QString name = uid;
+    if (Document *document = DocumentsManager::Instance()->getCurrentDocument()) {
+        const QList<FloorPlan *> plans = document->getPlaceModel()->getFloorPlans();
+        for (const FloorPlan *plan : plans) {
+            if (plan->getUID() == uid) {
+                name = plan->getDisplayName();
+                break;
+            }
+        }
+    }
+    Log::error(QStringLiteral("The picture of floor plan \"%1\" could not be read: its file is damaged or is "
+                              "not a picture this program can show.")
+                   .arg(name));
 }
 
 void ImageManager::retainFloorPlans(const QSet<QString> &uids)

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QList>
 #include <QObject>
+#include <QPair>
+#include <QSet>
 #include <QSize>
 #include <QString>
 #include <QThreadPool>
@@ -91,6 +93,7 @@ private:
     // going nowhere.
     void cancelLoaders();
     void retainFloorPlans(const QSet<QString> &uids);
+    void reportUnreadable(const Record &record);
 
     static ImageManager *m_instance;
     static qint64 m_memoryBudget;
@@ -98,6 +101,11 @@ private:
     QImage m_defaultImage;
     QThreadPool m_pool;
     quint64 m_nextSerial = 1;
+    // The decodes under way, by record serial and kind: a picture asked for again while it is
+    // being decoded comes from the decode already running.
+    QSet<QPair<quint64, int>> m_decoding;
+    // Records whose bytes failed to decode and were reported, by serial: one error per file.
+    QSet<quint64> m_reportedUnreadable;
     // The decodes are known to RunningJobs: the program's end drops those not started and
     // stops the running ones at their next attempt.
     RunningJobs::Registration m_running;

@@ -240,6 +240,9 @@ void LocationTreeView::onAddFloorPlan()
     // workers from the moment the view asks for it, while the view switches.
     plan->setUID(createNewUID());
     emit dataReceived(plan->getUID(), plan->getImageData(), QString(), QSize(plan->getWidth(), plan->getHeight()));
+    // The plan is shown at once below: its picture is decoded from now on, while the window
+    // switches to it.
+    ImageManager::getInstance()->onImageRequested(plan->getUID(), ImageManager::FullImage);
     const QModelIndex added = m_model->addFloorPlan(currentIndex(), plan);
     if (!added.isValid()) {
         delete plan;

@@ -73,6 +73,7 @@ private slots:
     void previewsFitTo255_data();
     void previewsFitTo255();
     void fullImageComesAfterAStandIn();
+    void aPictureAskedForWhileDecodedIsDecodedOnce();
     void vectorDataIsNeverDecoded_data();
     void vectorDataIsNeverDecoded();
     void originalSize_data();
@@ -149,6 +150,30 @@ void TestImageManager::fullImageComesAfterAStandIn()
     m_store->onImageRequested("plan", ImageManager::FullImage);
     QCOMPARE(answers.list.size(), 1);
     QCOMPARE(answers.list.first().size, QSize(640, 480));
+}
+
+// The view, the tree and the store itself may each ask for a new plan's picture while it is
+// decoded: each gets the provisional answer at once, and one decode answers them all.
+void TestImageManager::aPictureAskedForWhileDecodedIsDecodedOnce()
+{
+    m_store->onDataReceived("plan", pngBytes(1600, 1200), "PNG", QSize(0, 0));
+    Answers answers(m_store, "plan");
+    for (int i = 0; i < 3; ++i)
+        m_store->onImageRequested("plan", ImageManager::FullImage);
+    QCOMPARE(answers.list.size(), 3);
+    QVERIFY(answers.waitForDecoded(ImageManager::FullImage, QSize(1600, 1200)));
+    m_store->waitForLoaders();
+    QTest::qWait(50);
+    const auto decoded = std::count_if(answers.list.cbegin(), answers.list.cend(), [](const Answer &answer) {
+        return answer.type == ImageManager::FullImage && answer.size == QSize(1600, 1200);
+    });
+    QCOMPARE(decoded, 1);
+
+    // Once stored, asked again, it is answered from the store.
+    answers.list.clear();
+    m_store->onImageRequested("plan", ImageManager::FullImage);
+    QCOMPARE(answers.list.size(), 1);
+    QCOMPARE(answers.list.first().size, QSize(1600, 1200));
 }
 
 void TestImageManager::vectorDataIsNeverDecoded_data()

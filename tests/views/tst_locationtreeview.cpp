@@ -1,6 +1,7 @@
 #include "app/actionmanager.h"
 #include "document/coveragemodel.h"
 #include "document/document.h"
+#include "document/documentsmanager.h"
 #include "document/floorplan.h"
 #include "document/itdiagramitem.h"
 #include "document/itdiagrammodel.h"
@@ -10,8 +11,10 @@
 #include "graphics/imagemanager.h"
 #include "support/contextmenu.h"
 #include "support/coveragetesting.h"
+#include "support/capturedlog.h"
 #include "support/documentbuilder.h"
 #include "support/itdiagramtesting.h"
+#include "support/planpicture.h"
 #include "support/scriptedprompts.h"
 #include "support/testenvironment.h"
 #include "views/locationtreemodel.h"
@@ -24,6 +27,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -311,10 +315,11 @@ private slots:
     void chosenImageAddsAPlanWithItsPicture()
     {
         ShownTree tree;
-        const QString path = QDir(TestEnvironment::makeTempDir("tree-plan")).filePath("ground floor.png");
-        QImage picture(300, 200, QImage::Format_RGB32);
-        picture.fill(Qt::yellow);
-        QVERIFY(picture.save(path, "PNG"));
+        QFile picture(QDir(TestEnvironment::makeTempDir("tree-plan")).filePath("ground floor.png"));
+        QVERIFY(picture.open(QIODevice::WriteOnly));
+        QVERIFY(picture.write(PlanPicture::png(QSize(300, 200), Qt::yellow)) > 0);
+        picture.close();
+        const QString path = picture.fileName();
         QSignalSpy planItemChanged(&tree.view, &LocationTreeView::PlanItemChanged);
         QSignalSpy handedOver(&tree.view, &LocationTreeView::dataReceived);
         tree.view.setCurrentItem(tree.area("Hall"));
@@ -347,26 +352,21 @@ private slots:
     {
         ShownTree tree;
         const QString folder = TestEnvironment::makeTempDir("tree-plans");
-        const auto pngBytes = [](const QSize &size, QColor colour) {
-            QImage picture(size, QImage::Format_RGB32);
-            picture.fill(colour);
-            QByteArray bytes;
-            QBuffer buffer(&bytes);
-            buffer.open(QIODevice::WriteOnly);
-            picture.save(&buffer, "PNG");
-            return bytes;
-        };
         const auto write = [&folder](const QString &name, const QByteArray &bytes) {
             QFile file(QDir(folder).filePath(name));
             return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() ? file.fileName() : QString();
         };
-        const QByteArray first = pngBytes(QSize(1200, 800), Qt::yellow);
-        const QByteArray second = pngBytes(QSize(640, 480), Qt::darkGreen);
+        const QByteArray first = PlanPicture::png(QSize(1200, 800), Qt::yellow);
+        const QByteArray second = PlanPicture::png(QSize(640, 480), Qt::darkGreen);
         // The header whole, the pixels cut short.
-        const QByteArray cut = pngBytes(QSize(500, 400), Qt::red).left(60);
+        const QByteArray cut = PlanPicture::png(QSize(500, 400), Qt::red).left(60);
         const QStringList paths = {write("first.png", first), write("second.png", second), write("cut.png", cut)};
         QVERIFY(!paths.contains(QString()));
 
+        // The project shown, as in the window: its plans are named by the store's reports.
+        DocumentsManager::Instance()->setCurrentDocument(tree.document.get());
+        const auto notShown = qScopeGuard([] { DocumentsManager::Instance()->setCurrentDocument(nullptr); });
+        CapturedLog log;
         ImageManager *store = ImageManager::getInstance();
         QHash<QString, QSize> decoded;
         QHash<QString, int> standIns;
@@ -420,6 +420,15 @@ private slots:
         // The file cut short decodes to nothing: its plan keeps its bytes and shows the stand-in.
         QTRY_VERIFY(standIns.value(added.at(2)->getUID()) > 0);
         QVERIFY(!decoded.contains(added.at(2)->getUID()));
+        // The user is told once, by the plan's name, however often the picture is asked for.
+        const int standInsBefore = standIns.value(added.at(2)->getUID());
+        store->onImageRequested(added.at(2)->getUID(), ImageManager::FullImage);
+        store->waitForLoaders();
+        // The provisional answer and the decode's.
+        QTRY_COMPARE(standIns.value(added.at(2)->getUID()), standInsBefore + 2);
+        QCOMPARE(log.errorEntries().size(), 1);
+        QVERIFY2(log.errorEntries().first().contains(QStringLiteral("\"cut.png\" could not be read")),
+                 qPrintable(log.errorEntries().first()));
         QVERIFY(prompts.pendingAnswers() == 0);
         ImageManager::destroy();
     }
