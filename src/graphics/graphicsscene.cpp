@@ -854,10 +854,12 @@ QList<QGraphicsItem *> GraphicsScene::getItemsOfType(ItemType type) const
     QList<QGraphicsItem *> found;
     if (type == AnchorItemType || type == TrackItemType || type == NodesGroupItemType)
         return found;
-    for (QGraphicsItem *item : items()) {
+    // Only the few items of the kind are sorted by stacking, not every marker.
+    for (QGraphicsItem *item : unorderedItems()) {
         if (item->type() == type)
             found.append(item);
     }
+    std::sort(found.begin(), found.end(), qt_closestItemFirst);
     return found;
 }
 
