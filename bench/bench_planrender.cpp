@@ -108,13 +108,16 @@
 #include "support/windowimport.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGraphicsEllipseItem>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsView>
+#include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -1184,12 +1187,30 @@ void floorPlanAdded(WindowImport &app, GraphicsView &view, QTextStream &out)
             shownNs = paint.startNs + paint.tookNs;
     }
     const double fromReadMs = (shownNs - readNs) / 1e6;
+    // The floor: the same file decoded alone on a worker thread, as the image store decodes it,
+    // with nothing else to do.
+    QFile file(path);
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    qint64 decodeNs = -1;
+    std::thread worker([&bytes, &decodeNs] {
+        QByteArray copy = bytes;
+        QBuffer buffer(&copy);
+        buffer.open(QIODevice::ReadOnly);
+        const qint64 from = PostedEventWaits::nowNs();
+        const QImage decoded = QImageReader(&buffer).read();
+        if (!decoded.isNull())
+            decodeNs = PostedEventWaits::nowNs() - from;
+    });
+    worker.join();
     out << "  a floor plan added (" << picture.width() << "x" << picture.height() << " PNG): shown "
         << QString::number(fromReadMs, 'f', 1) << " ms after its file was read"
         << (fromReadMs <= 100 ? " (goal <= 100 ms)" : " (GOAL MISSED, <= 100 ms)") << ", the command itself "
         << QString::number((commandEndNs - readNs) / 1e6, 'f', 1) << " ms, the picture ready after "
         << QString::number((readyNs - readNs) / 1e6, 'f', 1) << " ms; an event waited "
-        << QString::number(waits.longestNs() / 1e6, 'f', 1) << " ms at most meanwhile\n";
+        << QString::number(waits.longestNs() / 1e6, 'f', 1) << " ms at most meanwhile; the file decoded alone on "
+        << "a worker took " << QString::number(decodeNs / 1e6, 'f', 1) << " ms (shown at "
+        << QString::number(decodeNs > 0 ? (shownNs - readNs) / double(decodeNs) : 0.0, 'f', 2)
+        << " times that)\n";
     out.flush();
 }
 

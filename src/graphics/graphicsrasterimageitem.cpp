@@ -37,6 +37,9 @@ void GraphicsRasterImageItem::onImageReceived(const QString &uid, ImageManager::
     // Asked again while the picture is decoded: the stand-in already shows this extent.
     if (standIn && m_standIn && width() == shown.width() && height() == shown.height())
         return;
+    // The scene's rectangle reads every marker: it is fitted again when the picture's extent
+    // changed, not when the decoded picture takes the place of its stand-in.
+    const bool resized = width() != shown.width() || height() != shown.height();
     setWidth(shown.width());
     setHeight(shown.height());
 
@@ -56,7 +59,8 @@ void GraphicsRasterImageItem::onImageReceived(const QString &uid, ImageManager::
     }
 
     if (auto *canvas = qobject_cast<GraphicsScene *>(scene())) {
-        canvas->setSceneRect(canvas->calcSceneRect());
+        if (resized)
+            canvas->setSceneRect(canvas->calcSceneRect());
         // Outside the image edit mode the picture is the scene's background.
         canvas->update();
     } else {
