@@ -794,7 +794,8 @@ bool watchMovingTags(SimFixture &sim, const QString &demo, int anchors, Before b
         if (qgetenv("BENCH_PLAN_ONLY") == "whole") {
             fprintf(stderr, "repainting whole\n");
             fflush(stderr);
-            wholeRepaintsMs(view, 400);
+            const std::vector<double> took = wholeRepaintsMs(view, 400);
+            fprintf(stderr, "%d anchors: whole repaint %.2f ms at the median\n", anchors, median(took));
             return true;
         }
         int updates = 0;
