@@ -668,8 +668,11 @@ protected:
     // refreshes of many markers; a node group's and a connector's are built when the pointer
     // enters them, and a connector kept by a refresh has none).
     void helpEvent(QGraphicsSceneHelpEvent *event) override;
-    // The tip shown last, shown anew where it was (toolTipsChanged).
+    // The tip shown last, its text made anew where it was (toolTipsChanged).
     void showToolTipAgain();
+    // Brings the tips of the items under the pointer up to date, and gives the one Qt's scene
+    // shows: the topmost item's that has one.
+    QString toolTipUnder(QWidget *viewport, const QPoint &screenPos, const QPointF &scenePos);
 
     // --- Context menu -----------------------------------------------------------------------
     // The model item(s) a menu offers for an item under the cursor: an anchor, a trackable,

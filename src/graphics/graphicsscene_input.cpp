@@ -24,10 +24,12 @@
 #include "winloc/clusteritem.h"
 #include "winloc/winlocmodule.h"
 
+#include <QApplication>
 #include <QGraphicsSceneHelpEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QToolTip>
@@ -299,14 +301,12 @@ void GraphicsScene::setSceneRectInPlace(const QRectF &rect)
 // ---------------------------------------------------------------------------------------
 // Tool tips
 
-void GraphicsScene::helpEvent(QGraphicsSceneHelpEvent *event)
+QString GraphicsScene::toolTipUnder(QWidget *viewport, const QPoint &screenPos, const QPointF &scenePos)
 {
     // The items Qt's handler looks at, in its order (those under the pointer's pixel).
-    QWidget *viewport = event->widget();
     const auto *view = viewport ? qobject_cast<QGraphicsView *>(viewport->parentWidget()) : nullptr;
-    const QList<QGraphicsItem *> under =
-        view ? view->items(viewport->mapFromGlobal(event->screenPos()))
-             : items(event->scenePos(), Qt::IntersectsItemShape, Qt::DescendingOrder, QTransform());
+    const QList<QGraphicsItem *> under = view ? view->items(viewport->mapFromGlobal(screenPos))
+                                              : items(scenePos, Qt::IntersectsItemShape, Qt::DescendingOrder, QTransform());
     for (QGraphicsItem *item : under) {
         if (auto *marker = dynamic_cast<GraphicsNodeBaseItem *>(item))
             marker->bringToolTipUpToDate();
@@ -315,10 +315,16 @@ void GraphicsScene::helpEvent(QGraphicsSceneHelpEvent *event)
         else if (auto *connector = dynamic_cast<GraphicsConnectorItem *>(item))
             connector->setToolTip(connector->getToolTip());
         if (!item->toolTip().isEmpty())
-            break;
+            return item->toolTip();
     }
+    return QString();
+}
+
+void GraphicsScene::helpEvent(QGraphicsSceneHelpEvent *event)
+{
+    toolTipUnder(event->widget(), event->screenPos(), event->scenePos());
     QGraphicsScene::helpEvent(event);
-    m_toolTipWidget = viewport;
+    m_toolTipWidget = event->widget();
     m_toolTipScreenPos = event->screenPos();
     m_toolTipText = QToolTip::isVisible() ? QToolTip::text() : QString();
 }
@@ -337,12 +343,29 @@ void GraphicsScene::showToolTipAgain()
     // Only the plan's own tip, still open.
     if (!m_toolTipWidget || !QToolTip::isVisible() || QToolTip::text() != m_toolTipText)
         return;
-    QGraphicsSceneHelpEvent help(QEvent::GraphicsSceneHelp);
-    help.setWidget(m_toolTipWidget);
-    help.setScreenPos(m_toolTipScreenPos);
+    QLabel *tip = nullptr;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == QLatin1String("qtooltip_label") && window->isVisible())
+            tip = qobject_cast<QLabel *>(window);
+    }
+    if (!tip)
+        return;
+    QPointF scenePos;
     if (const auto *view = qobject_cast<QGraphicsView *>(m_toolTipWidget->parentWidget()))
-        help.setScenePos(view->mapToScene(m_toolTipWidget->mapFromGlobal(m_toolTipScreenPos)));
-    helpEvent(&help);
+        scenePos = view->mapToScene(m_toolTipWidget->mapFromGlobal(m_toolTipScreenPos));
+    const QString text = toolTipUnder(m_toolTipWidget, m_toolTipScreenPos, scenePos);
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+        return;
+    }
+    // The open tip's text is replaced in place. Showing the tip anew would also call back a
+    // tip Qt is closing (after QToolTip::hideText or the pointer leaving, a tip stays on the
+    // screen a moment): that one closes as it was going to.
+    if (text == tip->text())
+        return;
+    tip->setText(text);
+    tip->resize(tip->sizeHint());
+    m_toolTipText = text;
 }
 
 void GraphicsScene::setNewObjectType(ItemType type)

@@ -357,6 +357,8 @@ private slots:
     void backspaceGoesUpFromAnAreaToItsSite();
     void toolTipShowsTheMarkerAsItIs_data();
     void toolTipShowsTheMarkerAsItIs();
+    void closingTipIsNotCalledBackByAChange_data();
+    void closingTipIsNotCalledBackByAChange();
     void groupStaysAmongItsTagsWhateverTheViewDoes_data();
     void groupStaysAmongItsTagsWhateverTheViewDoes();
     void endedGroupLeavesNothingWhereItWas();
@@ -1385,6 +1387,31 @@ void TestGraphicsView::toolTipShowsTheMarkerAsItIs()
     QVERIFY2(next.contains(expected), qPrintable(next));
     QToolTip::hideText();
     QTRY_VERIFY(!QToolTip::isVisible());
+}
+
+void TestGraphicsView::closingTipIsNotCalledBackByAChange_data()
+{
+    toolTipShowsTheMarkerAsItIs_data();
+}
+
+// A tip stays on the screen a moment after it is told to close (QToolTip::hideText, the pointer
+// leaving the view): a change of its marker meanwhile does not bring it back for its whole time.
+void TestGraphicsView::closingTipIsNotCalledBackByAChange()
+{
+    QFETCH(QString, target);
+    QFETCH(TipEdit, edit);
+    QFETCH(bool, closesTheTip);
+    if (closesTheTip)
+        QSKIP("the edit closes the tip itself");
+    TipPlan plan;
+    QVERIFY(plan.show());
+    QTRY_VERIFY(plan.scene()->graphicsTrackableGet(QStringLiteral("T1"))
+                && plan.scene()->graphicsTrackableGet(QStringLiteral("T1"))->isVisible()
+                && plan.scene()->graphicsGroupGetAll().size() == 1);
+    QVERIFY2(!plan.tipAt(plan.pointOf(target)).isEmpty(), "no tip before the edit");
+    QToolTip::hideText();
+    edit(plan);
+    QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 2000);
 }
 
 void TestGraphicsView::groupStaysAmongItsTagsWhateverTheViewDoes_data()
