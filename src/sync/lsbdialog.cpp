@@ -293,6 +293,10 @@ bool LsbDialog::saveSettings(const TDOASettings &settings)
     }
     if (error.getLevel() <= ApiError::NoError)
         return true;
+    // The project closed meanwhile (or the window asked to close) ended the write where it
+    // stood: the user did that, and there is no project left to tell about.
+    if (m_closeRequested || !m_document)
+        return false;
 
     Log::log(error.getLevel() == ApiError::Warning ? LogWarning : LogError,
              QStringLiteral("LsbDialog::saveConfig: %1").arg(error.getMessage()), QStringLiteral("saveSettings"),

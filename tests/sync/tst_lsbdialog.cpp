@@ -1555,6 +1555,8 @@ void TestLsbDialog::projectClosedDuringStart_data()
     QTest::newRow("project switched, then closed") << "destroy";
     QTest::newRow("project closed") << "document";
     QTest::newRow("window deleted with its workspace") << "delete";
+    // The close comes while the settings are still being written: the write ends unanswered.
+    QTest::newRow("project closed while its settings are written") << "document, settings slow";
 }
 
 void TestLsbDialog::projectClosedDuringStart()
@@ -1566,6 +1568,8 @@ void TestLsbDialog::projectClosedDuringStart()
     m_sim.server().nodes()->setWriteHook([](const QString &, const QString &name, const QJsonValue &kept) {
         return name == QLatin1String("sf") ? QJsonValue(QJsonValue::Undefined) : kept;
     });
+    if (how.endsWith(QLatin1String("settings slow")))
+        m_sim.server().addFault(SimFault::delay(QString(), QStringLiteral("api/tdoa/settings*"), 3000));
     LsbDialog *window = open();
     QTimer::singleShot(3000 / kDivisor + 50, this, [this, how, window] {
         if (how == QLatin1String("destroy")) {
